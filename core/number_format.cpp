@@ -1,0 +1,87 @@
+#include "number_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace palvenor {
+
+namespace {
+
+// printf rounds on the exact binary value with ties to even, and strtod reads
+// back the nearest double: together they are exactly the rounding we want.
+double round_via_printf(double value, const char* format) {
+    if (!std::isfinite(value)) return value;
+    char buf[400];
+    std::snprintf(buf, sizeof buf, format, value);
+    return std::strtod(buf, nullptr);
+}
+
+}  // namespace
+
+double round_2(double value) { return round_via_printf(value, "%.2f"); }
+double round_1(double value) { return round_via_printf(value, "%.1f"); }
+
+std::string format_money(double value) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.2f", value);
+    std::string_view text(buf);
+    std::string out = "\u00A5";
+    if (!text.empty() && text.front() == '-') {
+        out.push_back('-');
+        text.remove_prefix(1);
+    }
+    const size_t point = text.find('.');
+    const std::string_view int_part = text.substr(0, point);
+    for (size_t i = 0; i < int_part.size(); ++i) {
+        if (i > 0 && (int_part.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(int_part[i]);
+    }
+    if (point != std::string_view::npos) out.append(text.substr(point));
+    return out;
+}
+
+std::string format_number(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    const double magnitude = std::fabs(value);
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+    if (!(magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < 1e16))) return std::string(sci);
+
+    // Lay the shortest digits out positionally.
+    std::string out;
+    if (sci.front() == '-') {
+        out.push_back('-');
+        sci.remove_prefix(1);
+    }
+    const size_t e = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e)) {
+        if (c != '.') digits.push_back(c);
+    }
+    int exponent = 0;
+    std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+    if (exponent >= 0) {
+        const size_t int_digits = static_cast<size_t>(exponent) + 1;
+        if (digits.size() <= int_digits) {
+            out += digits;
+            out.append(int_digits - digits.size(), '0');
+            out += ".0";
+        } else {
+            out += digits.substr(0, int_digits);
+            out.push_back('.');
+            out += digits.substr(int_digits);
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out += digits;
+    }
+    return out;
+}
+
+}  // namespace palvenor

@@ -1,0 +1,29 @@
+#pragma once
+// Turns the rows of a worksheet, as a workbook reader read them, into a table:
+// the first row names the columns, trailing empty rows are dropped, the
+// widest row decides the column count, then each column is typed.
+
+#include <cstddef>
+#include <vector>
+
+#include "cell_value.h"
+#include "data_table.h"
+
+namespace palvenor {
+
+// Collects a sheet's cells row by row. Rows and columns are 0-based; cells may
+// arrive sparse and out of column order within a row, rows in ascending order.
+class WorksheetCollector {
+public:
+    // Upper bound on rows * columns of the used range, against sheets that
+    // claim millions of columns.
+    static constexpr size_t kMaxCells = 200'000'000;
+
+    void set_cell(size_t row, size_t col, CellValue value);
+    DataTable finish();
+
+private:
+    std::vector<std::vector<CellValue>> rows_;
+};
+
+}  // namespace palvenor
