@@ -21,8 +21,21 @@ double round_via_printf(double value, const char* format) {
 
 }  // namespace
 
-double round_2(double value) { return round_via_printf(value, "%.2f"); }
-double round_1(double value) { return round_via_printf(value, "%.1f"); }
+// Scales, rounds to an integer and scales back; falls back to printf when
+// the exact scaled value may lie too close to a half for the binary product
+// to tell the direction. k / scale is the double nearest to the decimal k /
+// scale, which is what printing and reading back gives.
+double round_scaled(double value, double scale, const char* format) {
+    if (!(std::fabs(value) < 1e13)) return round_via_printf(value, format);
+    const double scaled = value * scale;  // within half an ulp of the exact product
+    const double k = std::nearbyint(scaled);
+    const double from_half = std::fabs(std::fabs(scaled - k) - 0.5);  // exact
+    if (from_half <= std::fabs(scaled) * 0x1p-50 + 0x1p-1000) return round_via_printf(value, format);
+    return k / scale;
+}
+
+double round_2(double value) { return round_scaled(value, 100.0, "%.2f"); }
+double round_1(double value) { return round_scaled(value, 10.0, "%.1f"); }
 
 std::string format_money(double value) {
     char buf[400];

@@ -69,30 +69,47 @@ public:
     void string(std::string_view text) {
         separator();
         put('"');
+        if (find_invalid_utf8(text) == std::string_view::npos) {
+            escape_valid(text);
+        } else {
+            // Each invalid byte becomes U+FFFD so that the output stays UTF-8.
+            size_t pos = 0;
+            while (pos < text.size()) {
+                const size_t start = pos;
+                const char32_t cp = next_code_point(text, pos);
+                if (cp == 0xFFFD && pos - start == 1) {
+                    raw("\uFFFD");
+                } else {
+                    escape_valid(text.substr(start, pos - start));
+                }
+            }
+        }
+        put('"');
+        first_ = false;
+    }
+
+    void flush() {
+        if (used_ > 0) write_through(std::string_view(buf_.data(), used_));
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t kBufferSize = size_t{1} << 20;
+
+    // Valid UTF-8 passes through; quotes, backslashes and control
+    // characters are escaped.
+    void escape_valid(std::string_view text) {
         size_t pos = 0;
         while (pos < text.size()) {
-            // Copy the longest run that needs no escaping in one go.
             size_t run = pos;
             while (run < text.size()) {
                 const auto c = static_cast<unsigned char>(text[run]);
-                if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
+                if (c < 0x20 || c == '"' || c == '\\') break;
                 ++run;
             }
             raw(text.substr(pos, run - pos));
-            pos = run;
-            if (pos >= text.size()) break;
-            const auto c = static_cast<unsigned char>(text[pos]);
-            if (c >= 0x80) {
-                size_t next = pos;
-                const char32_t cp = next_code_point(text, next);
-                if (cp == 0xFFFD && !is_encoded_replacement(text, pos)) {
-                    raw("\uFFFD");
-                } else {
-                    raw(text.substr(pos, next - pos));
-                }
-                pos = next;
-                continue;
-            }
+            if (run >= text.size()) return;
+            const auto c = static_cast<unsigned char>(text[run]);
             switch (c) {
                 case '"': raw("\\\""); break;
                 case '\\': raw("\\\\"); break;
@@ -107,24 +124,8 @@ public:
                     raw(tmp);
                 }
             }
-            ++pos;
+            pos = run + 1;
         }
-        put('"');
-        first_ = false;
-    }
-
-    void flush() {
-        if (used_ > 0) write_through(std::string_view(buf_.data(), used_));
-        used_ = 0;
-    }
-
-private:
-    static constexpr size_t kBufferSize = size_t{1} << 20;
-
-    // U+FFFD itself, validly encoded, is kept; anything else that decodes
-    // to it was an invalid byte.
-    static bool is_encoded_replacement(std::string_view text, size_t pos) {
-        return text.compare(pos, 3, "\xEF\xBF\xBD") == 0;
     }
 
     void separator() {
