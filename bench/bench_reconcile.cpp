@@ -5,6 +5,8 @@
 // short, four statements without an order), not by the demo generator.
 #include <sys/resource.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +26,12 @@ using namespace palvenor;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+double cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 double peak_mib() {
     rusage ru{};
@@ -151,10 +159,11 @@ int main(int argc, char** argv) {
                     t.statements.row_count(), seconds_since(t0), peak_mib());
         for (int run = 1; run <= 3; ++run) {
             t0 = Clock::now();
+            const double cpu0 = cpu_seconds();
             const ReconcileResult r = reconcile_datasets(t.orders, t.statements);
             const double secs = seconds_since(t0);
-            std::printf("reconcile_datasets run %d: %.3f s, peak %.0f MiB (%zu discrepancies, %zu orphans)\n", run,
-                        secs, peak_mib(), r.discrepancies.size(), r.orphan_statements.size());
+            std::printf("reconcile_datasets run %d: %.3f s wall, %.3f s cpu, peak %.0f MiB (%zu discrepancies, %zu orphans)\n",
+                        run, secs, cpu_seconds() - cpu0, peak_mib(), r.discrepancies.size(), r.orphan_statements.size());
             if (run == 3) {
                 std::FILE* f = std::fopen(json_path.c_str(), "wb");
                 if (!f) {

@@ -34,28 +34,30 @@ public:
     // The id of `text`, or npos when it was never inserted.
     uint32_t find(std::string_view text) const {
         const uint64_t h = hash_text(text);
+        const auto tag = static_cast<uint32_t>(h >> 32);
         for (size_t slot = h & mask_;; slot = (slot + 1) & mask_) {
-            const uint32_t id = slots_[slot];
-            if (id == npos) return npos;
-            if (hashes_[id] == h && equals(id, text)) return id;
+            const Slot s = slots_[slot];
+            if (s.id == npos) return npos;
+            if (s.tag == tag && equals(s.id, text)) return s.id;
         }
     }
 
     // The id of `text`, inserting it when new.
     uint32_t intern(std::string_view text) {
         const uint64_t h = hash_text(text);
+        const auto tag = static_cast<uint32_t>(h >> 32);
         size_t slot = h & mask_;
         for (;; slot = (slot + 1) & mask_) {
-            const uint32_t id = slots_[slot];
-            if (id == npos) break;
-            if (hashes_[id] == h && equals(id, text)) return id;
+            const Slot s = slots_[slot];
+            if (s.id == npos) break;
+            if (s.tag == tag && equals(s.id, text)) return s.id;
         }
         const auto id = static_cast<uint32_t>(lengths_.size());
         offsets_.push_back(arena_.size());
         lengths_.push_back(static_cast<uint32_t>(text.size()));
         hashes_.push_back(h);
         arena_.insert(arena_.end(), text.begin(), text.end());
-        slots_[slot] = id;
+        slots_[slot] = Slot{id, tag};
         if (2 * lengths_.size() > slots_.size()) rehash(slots_.size() * 2);
         return id;
     }
@@ -96,13 +98,20 @@ private:
                (text.empty() || std::memcmp(arena_.data() + offsets_[id], text.data(), text.size()) == 0);
     }
 
+    // The id and the high half of the text's hash, so that a probe reads
+    // the arena only for a likely match.
+    struct Slot {
+        uint32_t id;
+        uint32_t tag;
+    };
+
     void rehash(size_t new_size) {
-        slots_.assign(new_size, npos);
+        slots_.assign(new_size, Slot{npos, 0});
         mask_ = new_size - 1;
         for (uint32_t id = 0; id < lengths_.size(); ++id) {
             size_t slot = hashes_[id] & mask_;
-            while (slots_[slot] != npos) slot = (slot + 1) & mask_;
-            slots_[slot] = id;
+            while (slots_[slot].id != npos) slot = (slot + 1) & mask_;
+            slots_[slot] = Slot{id, static_cast<uint32_t>(hashes_[id] >> 32)};
         }
     }
 
@@ -110,7 +119,7 @@ private:
     ColumnVector<uint64_t> offsets_;
     ColumnVector<uint32_t> lengths_;
     ColumnVector<uint64_t> hashes_;
-    ColumnVector<uint32_t> slots_;
+    ColumnVector<Slot> slots_;
     size_t mask_ = 0;
 };
 
