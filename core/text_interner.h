@@ -21,7 +21,6 @@ public:
     explicit TextInterner(size_t expected_texts = 16, size_t expected_bytes = 0) {
         offsets_.reserve(expected_texts);
         lengths_.reserve(expected_texts);
-        hashes_.reserve(expected_texts);
         arena_.reserve(expected_bytes);
         rehash(table_size_for(expected_texts));
     }
@@ -55,7 +54,6 @@ public:
         const auto id = static_cast<uint32_t>(lengths_.size());
         offsets_.push_back(arena_.size());
         lengths_.push_back(static_cast<uint32_t>(text.size()));
-        hashes_.push_back(h);
         arena_.insert(arena_.end(), text.begin(), text.end());
         slots_[slot] = Slot{id, tag};
         if (2 * lengths_.size() > slots_.size()) rehash(slots_.size() * 2);
@@ -108,17 +106,19 @@ private:
     void rehash(size_t new_size) {
         slots_.assign(new_size, Slot{npos, 0});
         mask_ = new_size - 1;
+        // Hashes are recomputed rather than stored: with the expected size
+        // given up front a rehash is rare, and the texts are short.
         for (uint32_t id = 0; id < lengths_.size(); ++id) {
-            size_t slot = hashes_[id] & mask_;
+            const uint64_t h = hash_text(text(id));
+            size_t slot = h & mask_;
             while (slots_[slot].id != npos) slot = (slot + 1) & mask_;
-            slots_[slot] = Slot{id, static_cast<uint32_t>(hashes_[id] >> 32)};
+            slots_[slot] = Slot{id, static_cast<uint32_t>(h >> 32)};
         }
     }
 
     ColumnVector<char> arena_;
     ColumnVector<uint64_t> offsets_;
     ColumnVector<uint32_t> lengths_;
-    ColumnVector<uint64_t> hashes_;
     ColumnVector<Slot> slots_;
     size_t mask_ = 0;
 };
