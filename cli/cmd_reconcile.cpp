@@ -22,7 +22,7 @@ namespace {
 const char* const kReconcileHelp =
     "用法：palvenor-cli reconcile 销售订单表 资金流水表 [--json] [-o 审计报表.xlsx]\n"
     "\n"
-    "把销售订单表（track 1）与资金流水表（track 2）按订单号逐笔核对：\n"
+    "把销售订单表与资金流水表按订单号逐笔核对：\n"
     "汇总每个订单收到的流水金额，与应结算金额比较，判定为正常到账、平台漏结算、\n"
     "少结/多扣、多收、退款已平账或退款仍收款，并列出找不到对应订单的孤立流水。\n"
     "两张表可以是 .xlsx、.xls 或 .csv（UTF-8 或 GB18030）文件，表头中英文均可，\n"

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -299,13 +300,20 @@ std::vector<ReconciledOrder> build_all_order_records(const SalesColumns& cols, c
     // The records are independent: the second half is built on a helper thread.
     const size_t mid = n / 2;
     std::exception_ptr helper_failure;
-    std::thread helper([&] {
-        try {
-            build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, mid, n);
-        } catch (...) {
-            helper_failure = std::current_exception();
-        }
-    });
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, mid, n);
+            } catch (...) {
+                helper_failure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: build everything here.
+        build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, 0, n);
+        return records;
+    }
     try {
         build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, 0, mid);
     } catch (...) {
