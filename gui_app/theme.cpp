@@ -22,10 +22,14 @@ constexpr const char* DISABLED_BG = "#1E293B";
 constexpr const char* DISABLED_TEXT = "#64748B";
 constexpr const char* BODY_TEXT = "#E2E8F0";
 
+// A button's fill, hover fill and text colour, and the one disabled look
+// (the disabled rule must name the button to outrank its own fill).
 QString button_rule(const char* name, const char* bg, const char* hover, const char* text) {
     return QStringLiteral("QPushButton#%1 { background-color: %2; color: %4; }\n"
-                          "QPushButton#%1:hover { background-color: %3; }\n")
-        .arg(QLatin1String(name), QLatin1String(bg), QLatin1String(hover), QLatin1String(text));
+                          "QPushButton#%1:hover { background-color: %3; }\n"
+                          "QPushButton#%1:disabled { background-color: %5; color: %6; }\n")
+        .arg(QLatin1String(name), QLatin1String(bg), QLatin1String(hover), QLatin1String(text),
+             QLatin1String(DISABLED_BG), QLatin1String(DISABLED_TEXT));
 }
 
 }  // namespace
@@ -113,8 +117,6 @@ QString style_sheet() {
     css += button_rule("btn_pick_orders", ACCENT, ACCENT_HOVER, WHITE_TEXT);
     css += button_rule("btn_pick_stmts", GREEN, GREEN_DEEP_HOVER, WHITE_TEXT);
     css += button_rule("btn_run_reconcile", ACCENT, ACCENT_HOVER, WHITE_TEXT);
-    css += QStringLiteral("QPushButton:disabled { background-color: %1; color: %2; }\n")
-               .arg(QLatin1String(DISABLED_BG), QLatin1String(DISABLED_TEXT));
 
     // Tab view.
     css += QStringLiteral(
