@@ -206,7 +206,7 @@ private:
 };
 
 // How often the second pass reports consumed input.
-constexpr size_t kReleaseStep = size_t{8} << 20;
+constexpr size_t kReleaseStep = size_t{4} << 20;
 
 DataTable parse_csv_text(std::string_view text, const ConsumedBytesCallback& on_consumed) {
     CsvRecord fields;
