@@ -56,15 +56,53 @@ inline NumeralForm classify_numeral(std::string_view t, size_t& digits, bool& ex
     return p == end ? NumeralForm::Decimal : NumeralForm::None;
 }
 
-// Values of numerals the survey has accepted. At most 18 digits always fit
-// in 64 bits; fewer than 300 digits without exponent are always finite.
+// Values of numerals the survey has accepted.
 inline int64_t integer_value(std::string_view t) {
+    const bool negative = t[0] == '-';
+    const size_t start = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+    if (t.size() - start <= 18) {  // at most 18 digits always fit
+        int64_t v = 0;
+        for (size_t i = start; i < t.size(); ++i) v = v * 10 + (t[i] - '0');
+        return negative ? -v : v;
+    }
     int64_t v = 0;
     parse_int64(t, v);
     return v;
 }
 
 inline double real_value(std::string_view t) {
+    // Exact fast path for the common "1234.56": at most 15 significant digits
+    // and 22 decimals make mantissa and power of ten exact doubles, so one
+    // correctly rounded division gives the nearest double.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    const bool negative = t[0] == '-';
+    if (t[0] == '-' || t[0] == '+') i = 1;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool after_point = false, simple = true;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+            if (mantissa != 0) ++digits;
+            if (after_point) ++decimals;
+        } else if (c == '.' && !after_point) {
+            after_point = true;
+        } else {
+            simple = false;  // exponent
+            break;
+        }
+        if (digits > 15 || decimals > 22) {
+            simple = false;
+            break;
+        }
+    }
+    if (simple) {
+        const double v = static_cast<double>(mantissa) / kPowers[decimals];
+        return negative ? -v : v;
+    }
     if (t[0] == '+') t.remove_prefix(1);
     double v = 0.0;
     const auto res = std::from_chars(t.data(), t.data() + t.size(), v);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -212,5 +214,31 @@ TEST(CsvReader, NeverReadsInputItDeclaredConsumed) {
         EXPECT_EQ(cell_text(t.cell(r, "id")), std::to_string(100000 + r));
         EXPECT_EQ(cell_text(t.cell(r, "name")), "商品" + std::to_string(r % 7));
         EXPECT_EQ(cell_text(t.cell(r, "amount")), std::to_string(r % 100) + ".5");
+    }
+}
+
+TEST(CsvReader, RealsAreTheNearestDouble) {
+    std::mt19937_64 rng(11);
+    std::vector<std::string> texts = {"0.1", "-0.0", "1234.56", "999999999999999.9", "0.30000000000000004",
+                                      "123456789012345678", "1.7976931348623157e308", "4.9e-324", "1e-400",
+                                      "00000000000000000000001.5", "9007199254740993.0", "+2.5", "-.75"};
+    for (int i = 0; i < 3000; ++i) {
+        const uint64_t digits = rng() % 10000000000000000ULL;
+        const int point = static_cast<int>(rng() % 20);
+        std::string t = std::to_string(digits);
+        if (point < static_cast<int>(t.size())) t.insert(t.size() - point, ".");
+        if (rng() % 2) t = "-" + t;
+        texts.push_back(t);
+    }
+    std::string csv = "v\n";
+    for (const std::string& t : texts) csv += t + "\n";
+    const DataTable table = read_csv_content(csv);
+    ASSERT_EQ(table.row_count(), texts.size());
+    for (size_t r = 0; r < texts.size(); ++r) {
+        const CellValue v = table.column(0).get(r);
+        ASSERT_EQ(v.kind(), CellKind::Real) << texts[r];
+        const double want = std::strtod(texts[r].c_str(), nullptr);
+        const double got = v.as_real();
+        EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << texts[r] << " read as " << got;
     }
 }
