@@ -1,10 +1,13 @@
 // Reads a demo-shaped CSV of sales orders with read_data_file and prints the
 // wall time and the process's peak resident memory.
 //
-//   bench_read_csv [FILE [ROWS]]
+//   bench_read_csv [--text-ids] [FILE [ROWS]]
 //
-// FILE (default /tmp/palvenor_bench_orders.csv) is generated first when it
-// does not exist, with ROWS rows (default 1,000,000). The generator streams
+// FILE (default /tmp/palvenor_bench_orders.csv, with --text-ids
+// /tmp/palvenor_bench_orders_text_ids.csv) is generated first when it does
+// not exist, with ROWS rows (default 1,000,000): twelve columns, order
+// numbers as digits (an integer column) or, with --text-ids, as
+// "ORD2026100310001" (a text column, like the demo data). The generator streams
 // through a small buffer, so the peak memory printed is that of reading. Run
 // it twice to measure with the file in the page cache.
 
@@ -29,7 +32,7 @@ struct Product {
     double cost;
 };
 
-void generate(const std::string& path, size_t rows) {
+void generate(const std::string& path, size_t rows, bool text_ids) {
     static const char* const kChannels[] = {"天猫旗舰店", "抖音小店", "拼多多专卖店", "微信小程序"};
     static const double kRates[] = {0.045, 0.055, 0.03, 0.03};
     static const Product kProducts[] = {{"意式极简真皮沙发", 3800.0, 1900.0}, {"胡桃木轻奢茶几", 1280.0, 580.0},
@@ -59,8 +62,8 @@ void generate(const std::string& path, size_t rows) {
         const double cost = palvenor::round_2(p.cost * qty);
         const double fee = palvenor::round_2(paid * kRates[ch]);
         const double expected = palvenor::round_2(paid - fee);
-        fmt::format_to(std::back_inserter(buf), "2026{:02}{:02}{:08},2026-10-{:02} {:02}:{:02}:00,{},{},{},{},{},{},{},{},{},{}\n",
-                       10, day, 10001 + i, day, hour, minute, kChannels[ch], p.name, qty,
+        fmt::format_to(std::back_inserter(buf), "{}2026{:02}{:02}{:08},2026-10-{:02} {:02}:{:02}:00,{},{},{},{},{},{},{},{},{},{}\n",
+                       text_ids ? "ORD" : "", 10, day, 10001 + i, day, hour, minute, kChannels[ch], p.name, qty,
                        palvenor::format_number(cost), palvenor::format_number(paid), palvenor::format_number(fee),
                        palvenor::format_number(expected), kStatus[pick(6)],
                        palvenor::format_number(static_cast<double>(discount)), 100000 + pick(900000));
@@ -76,16 +79,22 @@ void generate(const std::string& path, size_t rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : "/tmp/palvenor_bench_orders.csv";
-    const size_t rows = argc > 2 ? std::stoul(argv[2]) : 1000000;
+    int arg = 1;
+    const bool text_ids = argc > arg && std::string(argv[arg]) == "--text-ids";
+    if (text_ids) ++arg;
+    const std::string path = argc > arg ? argv[arg]
+                             : text_ids ? "/tmp/palvenor_bench_orders_text_ids.csv"
+                                        : "/tmp/palvenor_bench_orders.csv";
+    const size_t rows = argc > arg + 1 ? std::stoul(argv[arg + 1]) : 1000000;
     if (!std::filesystem::exists(path)) {
         std::printf("generating %s (%zu rows)...\n", path.c_str(), rows);
-        generate(path, rows);
+        generate(path, rows, text_ids);
     }
     const auto size = std::filesystem::file_size(path);
 
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
+    const double baseline_mb = static_cast<double>(before.ru_maxrss) / 1024.0;
     const auto start = std::chrono::steady_clock::now();
     const palvenor::DataTable table = palvenor::read_data_file(std::filesystem::path(path));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -104,7 +113,8 @@ int main(int argc, char** argv) {
     std::printf("table        %zu rows x %zu columns\n", table.row_count(), table.column_count());
     std::printf("read time    %.3f s\n", seconds);
     std::printf("CPU time     %.3f s (user + system; the wall time suffers when other work shares the cores)\n", cpu_seconds);
-    std::printf("peak RSS     %.1f MiB (%.2f x file size)\n", peak_mb, peak_mb / file_mb);
+    std::printf("peak RSS     %.1f MiB (%.2f x file size); %.1f MiB before reading\n", peak_mb, peak_mb / file_mb,
+                baseline_mb);
     for (size_t c = 0; c < table.column_count(); ++c) {
         std::printf("  %-12s %s\n", table.column_names()[c].c_str(),
                     table.row_count() ? palvenor::kind_name(table.column(c).kind(0)) : "-");

@@ -16,6 +16,10 @@ inline std::string too_many_fields(size_t line, size_t fields, size_t header_fie
                        header_fields);
 }
 
+inline std::string too_many_columns(size_t columns, size_t limit) {
+    return fmt::format("CSV 文件的表头有 {} 列，超过了可读取的上限 {} 列；请确认这是一张正常的表格", columns, limit);
+}
+
 inline std::string unterminated_quote(size_t line) {
     return fmt::format("CSV 文件第 {} 行开始的带引号字段直到文件末尾都没有结束的引号；请检查引号是否配对", line);
 }

@@ -243,15 +243,21 @@ private:
     ColumnVector<uint64_t> offsets_;
 };
 
+// The widest table a spreadsheet program can hold; a wider header line is no
+// table but a hostile or broken file.
+constexpr size_t kMaxColumns = 16384;
+
 // How often the second pass reports consumed input.
-constexpr size_t kReleaseStep = size_t{4} << 20;
+constexpr size_t kReleaseStep = size_t{1} << 20;
 
 DataTable parse_csv_text(std::string_view text, const ConsumedBytesCallback& on_consumed) {
     CsvRecord fields;
     std::string scratch;
 
     CsvTokenizer header_reader(text);
+    fields.set_limit(kMaxColumns);
     if (!header_reader.next_record(fields)) throw PalvenorError(csv_messages::empty_file());
+    if (fields.size() > kMaxColumns) throw PalvenorError(csv_messages::too_many_columns(fields.size(), kMaxColumns));
     std::vector<std::optional<std::string>> header_texts;
     header_texts.reserve(fields.size());
     for (const CsvField& f : fields) {
@@ -260,6 +266,7 @@ DataTable parse_csv_text(std::string_view text, const ConsumedBytesCallback& on_
     }
     const size_t column_count = header_texts.size();
     const size_t body_start = header_reader.position();
+    fields.set_limit(column_count);
 
     // Pass 1: row count, field-count check and each column's type and size.
     std::vector<ColumnSurvey> surveys(column_count);

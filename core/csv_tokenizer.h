@@ -26,6 +26,11 @@ void append_unescaped(std::string_view raw, std::string& out);
 // allocated once.
 class CsvRecord {
 public:
+    // Fields after the first `limit` are counted but not kept, so that one
+    // hostile line of millions of commas cannot exhaust memory. size() still
+    // tells how many fields the record had; only the first `limit` may be read.
+    void set_limit(size_t limit) { limit_ = limit; }
+
     size_t size() const { return size_; }
     const CsvField& operator[](size_t i) const { return fields_[i]; }
     const CsvField* begin() const { return fields_.data(); }
@@ -35,12 +40,16 @@ private:
     friend class CsvTokenizer;
     void clear() { size_ = 0; }
     void push(std::string_view raw, bool escaped) {
-        if (size_ == fields_.size()) fields_.resize(fields_.empty() ? 32 : fields_.size() * 2);
-        fields_[size_++] = CsvField{raw, escaped};
+        if (size_ < limit_) {
+            if (size_ == fields_.size()) fields_.resize(fields_.empty() ? 32 : fields_.size() * 2);
+            fields_[size_] = CsvField{raw, escaped};
+        }
+        ++size_;
     }
 
     std::vector<CsvField> fields_;
     size_t size_ = 0;
+    size_t limit_ = static_cast<size_t>(-1);
 };
 
 class CsvTokenizer {

@@ -186,6 +186,8 @@ TEST(CsvReader, Errors) {
         {"truncated GB18030", "a\n\xB6\xA9\xB5", {"GB18030"}},
         {"unterminated quote", "a\n\"1\n2\n", {"第 2 行", "引号"}},
         {"GB18030 content with too many fields", "a\n\xB6\xA9,x\n", {"第 2 行"}},
+        {"a line of a million separators", "a,b\n" + std::string(1000000, ',') + "\n", {"第 2 行", "1000001 个字段"}},
+        {"a header wider than any spreadsheet", std::string(20000, ',') + "\n", {"20001 列", "16384"}},
     };
     for (const Case& c : cases) {
         const std::string message = error_of(c.csv);
