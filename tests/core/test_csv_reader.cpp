@@ -83,6 +83,65 @@ TEST(CsvTokenizer, SplitsRecordsAndFields) {
     for (const Case& c : cases) EXPECT_EQ(tokenize(c.text), c.records) << c.name;
 }
 
+// The reading rules one character at a time, to check the block-scanning
+// tokenizer against. Returns false for a quote left open.
+static bool reference_tokenize(std::string_view text, Rows& records) {
+    size_t pos = 0;
+    const size_t n = text.size();
+    while (pos < n) {
+        if (text[pos] == '\n' || text[pos] == '\r') {
+            ++pos;
+            continue;
+        }
+        std::vector<std::string> record;
+        for (;;) {
+            std::string field;
+            if (pos < n && text[pos] == '"') {
+                ++pos;
+                for (;;) {
+                    if (pos >= n) return false;
+                    if (text[pos] == '"') {
+                        if (pos + 1 < n && text[pos + 1] == '"') {
+                            field += '"';
+                            pos += 2;
+                            continue;
+                        }
+                        ++pos;
+                        break;
+                    }
+                    field += text[pos++];
+                }
+            }
+            while (pos < n && text[pos] != ',' && text[pos] != '\n' && text[pos] != '\r') field += text[pos++];
+            record.push_back(field);
+            if (pos >= n) break;
+            const char sep = text[pos++];
+            if (sep == ',') continue;
+            if (sep == '\r' && pos < n && text[pos] == '\n') ++pos;
+            break;
+        }
+        records.push_back(record);
+    }
+    return true;
+}
+
+TEST(CsvTokenizer, AgreesWithTheRulesOnRandomText) {
+    const std::string pieces[] = {"a", "bc", ",", "\"", "\n", "\r", "\r\n", " ", "订单", "0123456789abcdef", "\"\""};
+    std::mt19937 rng(3);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(rng() % 40);
+        for (int i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
+        Rows want;
+        const bool ok = reference_tokenize(text, want);
+        if (ok) {
+            ASSERT_EQ(tokenize(text), want) << testing::PrintToString(text);
+        } else {
+            ASSERT_THROW(tokenize(text), PalvenorError) << testing::PrintToString(text);
+        }
+    }
+}
+
 TEST(CsvTokenizer, UnterminatedQuoteIsAnErrorNamingItsLine) {
     for (const auto& [text, line] : std::vector<std::pair<std::string, std::string>>{
              {"a,\"bc\n", "第 1 行"}, {"a\r\nb\r\n\"x\ny", "第 3 行"}, {"a\n\"x\"\"", "第 2 行"}}) {
