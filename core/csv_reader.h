@@ -23,7 +23,12 @@ using ConsumedBytesCallback = std::function<void(size_t bytes)>;
 // - only the empty field is a missing value; "true"/"false" in any letter
 //   case are the boolean words; blanks around a numeral make it text;
 // - an integer numeral outside the 64-bit range is not taken as a number, so
-//   its column stays text and keeps every digit.
+//   its column stays text and keeps every digit;
+// - a header line of more than 16384 fields (the widest spreadsheet) is an error.
+//
+// Reads in two passes over the text (types and sizes, then values straight
+// into the column buffers); `on_consumed` hears during the second pass how
+// far the content has been read for good.
 DataTable read_csv_content(std::string_view bytes, const ConsumedBytesCallback& on_consumed = {});
 
 }  // namespace palvenor
