@@ -4,6 +4,7 @@
 // widest row decides the column count, then each column is typed.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "cell_value.h"
@@ -23,7 +24,14 @@ public:
     DataTable finish();
 
 private:
-    std::vector<std::vector<CellValue>> rows_;
+    // Only present cells are stored, sorted by column, so a lone cell far to
+    // the right costs one entry and not a whole row of empty cells.
+    struct Entry {
+        uint32_t col;
+        CellValue value;
+    };
+    std::vector<std::vector<Entry>> rows_;
+    size_t width_ = 0;  // one past the rightmost present cell
 };
 
 }  // namespace palvenor
