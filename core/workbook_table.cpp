@@ -25,48 +25,61 @@ void WorksheetCollector::set_cell(size_t row, size_t col, CellValue value) {
         // Nothing to store, but an explicit empty cell must not create rows.
         return;
     }
-    // The used range (data rows * widest row) is checked before anything is
-    // allocated for it, so a far cell claiming a huge range fails at once.
+    // The used range (data rows * widest row) is checked as it grows, so a far
+    // cell claiming a huge range fails at once and nothing is sized by it.
     const size_t width = std::max(width_, col + 1);
     if (row > kMaxCells / width) throw_too_many_cells();
-    if (rows_.size() <= row) rows_.resize(row + 1);
     width_ = width;
-    auto& r = rows_[row];
-    const auto c = static_cast<uint32_t>(col);
-    if (r.empty() || r.back().col < c) {
-        r.push_back(Entry{c, std::move(value)});
-        return;
+    rows_ = std::max(rows_, row + 1);
+    if (ordered_ && !entries_.empty()) {
+        const Entry& last = entries_.back();
+        if (row < last.row || (row == last.row && col <= last.col)) ordered_ = false;
     }
-    // Out of column order: keep the row sorted; a repeated cell replaces the earlier one.
-    auto it = std::lower_bound(r.begin(), r.end(), c, [](const Entry& e, uint32_t k) { return e.col < k; });
-    if (it != r.end() && it->col == c) {
-        it->value = std::move(value);
-    } else {
-        r.insert(it, Entry{c, std::move(value)});
-    }
+    entries_.push_back(Entry{static_cast<uint32_t>(row), static_cast<uint32_t>(col), std::move(value)});
 }
 
 DataTable WorksheetCollector::finish() {
-    // Entirely empty rows at the end are no rows of the table (missing cells
-    // are never stored, so an empty stored row has no cells at all).
-    while (!rows_.empty() && rows_.back().empty()) rows_.pop_back();
-    if (rows_.empty()) return DataTable();
+    if (!ordered_) {
+        // Cells out of order: sort them; of two cells at one place the later wins.
+        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
+        size_t out = 0;
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (i + 1 < entries_.size() && entries_[i + 1].row == entries_[i].row && entries_[i + 1].col == entries_[i].col) {
+                continue;
+            }
+            if (out != i) entries_[out] = std::move(entries_[i]);
+            ++out;
+        }
+        entries_.resize(out);
+    }
+    // Entirely empty rows at the end are no rows of the table: missing cells
+    // are never stored, so rows_ already ends at the last row with a value.
+    if (rows_ == 0) return DataTable();
     const size_t width = width_;
-    const size_t data_rows = rows_.size() - 1;
+    const size_t data_rows = rows_ - 1;
     if (width > 0 && data_rows > kMaxCells / width) throw_too_many_cells();
 
     std::vector<std::optional<std::string>> headers(width);
-    for (const Entry& e : rows_.front()) headers[e.col] = cell_text(e.value);
+    size_t first_data = 0;
+    while (first_data < entries_.size() && entries_[first_data].row == 0) {
+        headers[entries_[first_data].col] = cell_text(entries_[first_data].value);
+        ++first_data;
+    }
     std::vector<std::string> names = make_column_names(headers);
 
+    // Where each data row's cells begin; each row's cells are sorted by
+    // column, so one cursor per row walks it once while the columns are built
+    // left to right.
     std::vector<uint8_t> column_used(width, 0);
-    for (size_t r = 1; r < rows_.size(); ++r) {
-        for (const Entry& e : rows_[r]) column_used[e.col] = 1;
+    std::vector<size_t> cursor(data_rows + 1, entries_.size());
+    for (size_t i = entries_.size(); i-- > first_data;) {
+        cursor[entries_[i].row - 1] = i;
+        column_used[entries_[i].col] = 1;
     }
+    for (size_t r = data_rows; r-- > 0;) cursor[r] = std::min(cursor[r], cursor[r + 1]);
 
-    // Rows are sorted by column, so one cursor per row walks each row once
-    // while the columns are built left to right.
-    std::vector<uint32_t> cursor(data_rows, 0);
     std::vector<Column> columns;
     columns.reserve(width);
     std::vector<CellValue> cells(data_rows);
@@ -76,19 +89,19 @@ DataTable WorksheetCollector::finish() {
             continue;
         }
         for (size_t r = 0; r < data_rows; ++r) {
-            auto& row = rows_[r + 1];
-            uint32_t& k = cursor[r];
-            if (k < row.size() && row[k].col == c) {
-                cells[r] = std::move(row[k].value);
+            size_t& k = cursor[r];
+            if (k < entries_.size() && entries_[k].row == r + 1 && entries_[k].col == c) {
+                cells[r] = std::move(entries_[k].value);
                 ++k;
-            } else {
+            } else if (!cells[r].is_missing()) {
                 cells[r] = CellValue();
             }
         }
         columns.push_back(type_cells(cells));
     }
-    rows_.clear();
-    width_ = 0;
+    entries_.clear();
+    rows_ = width_ = 0;
+    ordered_ = true;
     return DataTable(std::move(names), std::move(columns));
 }
 

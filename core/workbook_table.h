@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cell_value.h"
+#include "big_buffer.h"
 #include "data_table.h"
 
 namespace palvenor {
@@ -24,14 +25,18 @@ public:
     DataTable finish();
 
 private:
-    // Only present cells are stored, sorted by column, so a lone cell far to
-    // the right costs one entry and not a whole row of empty cells.
+    // Only present cells are stored, in one flat buffer in arrival order, so a
+    // lone cell far to the right costs one entry and not a row of empty cells,
+    // and a row costs no allocation of its own.
     struct Entry {
+        uint32_t row;
         uint32_t col;
         CellValue value;
     };
-    std::vector<std::vector<Entry>> rows_;
+    ColumnVector<Entry> entries_;
+    size_t rows_ = 0;   // one past the lowest row holding a present cell
     size_t width_ = 0;  // one past the rightmost present cell
+    bool ordered_ = true;  // entries_ sorted by (row, col) without repeats
 };
 
 }  // namespace palvenor

@@ -16,16 +16,17 @@ namespace msg = xlsx_messages;
 const char* xml_attribute(const char** attrs, std::string_view local_name, bool namespaced) {
     for (size_t i = 0; attrs[i] != nullptr; i += 2) {
         const std::string_view name(attrs[i]);
-        const size_t bar = name.rfind('|');
-        if ((bar != std::string_view::npos) != namespaced) continue;
-        const std::string_view local = bar == std::string_view::npos ? name : name.substr(bar + 1);
+        const size_t colon = name.find(':');
+        if ((colon != std::string_view::npos) != namespaced) continue;
+        if (colon == 5 && name.substr(0, 5) == "xmlns") continue;
+        const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
         if (local == local_name) return attrs[i + 1];
     }
     return nullptr;
 }
 
 XmlParser::XmlParser(std::string part_name, XmlHandler& handler)
-    : parser_(XML_ParserCreateNS(nullptr, '|')), part_name_(std::move(part_name)), handler_(handler) {
+    : parser_(XML_ParserCreate(nullptr)), part_name_(std::move(part_name)), handler_(handler) {
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &XmlParser::on_start, &XmlParser::on_end);

@@ -1,6 +1,7 @@
 #pragma once
-// A thin wrapper around expat for the parts of an .xlsx package: namespace
-// aware (element and attribute names arrive as "namespace|local"), fed in
+// A thin wrapper around expat for the parts of an .xlsx package: names are
+// matched by their local part, whatever prefix a writer chose ("x:c" or "c";
+// namespace URIs are not resolved, which keeps the hot path cheap), fed in
 // chunks, and refusing any DOCTYPE so that no entity is ever declared or
 // expanded. Handlers must not let exceptions escape into expat: they call
 // fail() instead, and the next feed() throws the message.
@@ -21,15 +22,16 @@ public:
     virtual void characters(const char* data, size_t length) {}
 };
 
-// The local part of an expanded name "namespace|local".
+// The local part of a qualified name "prefix:local".
 inline std::string_view xml_local_name(const char* name) {
     std::string_view s(name);
-    const size_t bar = s.rfind('|');
-    return bar == std::string_view::npos ? s : s.substr(bar + 1);
+    const size_t colon = s.find(':');
+    return colon == std::string_view::npos ? s : s.substr(colon + 1);
 }
 
 // The value of the attribute with that local name, or nullptr. With
-// `namespaced` the attribute must carry a namespace (r:id), otherwise it must not.
+// `namespaced` the attribute must carry a prefix (r:id), otherwise it must not;
+// namespace declarations (xmlns:...) never match.
 const char* xml_attribute(const char** attrs, std::string_view local_name, bool namespaced = false);
 
 class XmlParser {
