@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// CPU time of the process: on a shared machine the wall time also counts
+// waiting for a core, so both are printed.
+double cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 double peak_mib() {
     rusage ru{};
@@ -72,10 +81,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 2;
         }
-        double best = 1e9;
+        double best = 1e9, best_cpu = 1e9;
         size_t table_rows = 0, table_cols = 0;
         for (int run = 0; run < 3; ++run) {
             const auto t0 = Clock::now();
+            const double c0 = cpu_seconds();
             try {
                 const palvenor::DataTable t = palvenor::read_data_file(std::filesystem::path(path));
                 table_rows = t.row_count();
@@ -85,10 +95,11 @@ int main(int argc, char** argv) {
                 return 2;
             }
             best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+            best_cpu = std::min(best_cpu, cpu_seconds() - c0);
         }
-        std::printf("xlsx read (%s strings): %zu rows x %zu columns, file %.1f MB, best of 3: %.3f s, peak %.0f MiB\n",
+        std::printf("xlsx read (%s strings): %zu rows x %zu columns, file %.1f MB, best of 3: %.3f s wall, %.3f s CPU, peak %.0f MiB\n",
                     constant_memory ? "inline" : "shared", table_rows, table_cols,
-                    static_cast<double>(std::filesystem::file_size(path)) / 1e6, best, peak_mib());
+                    static_cast<double>(std::filesystem::file_size(path)) / 1e6, best, best_cpu, peak_mib());
     }
     return 0;
 }

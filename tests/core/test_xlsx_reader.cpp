@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -384,4 +384,21 @@ TEST(XlsxText, IsoDates) {
             EXPECT_EQ(datetime_text(*dt), c.out) << c.in;
         }
     }
+}
+
+TEST(XlsxReader, WorkbookWrittenByOpenpyxl) {
+    // Inline strings, t="n" and t="b" cells, date styles, formulas without a
+    // stored result, a second sheet that is not read (tests/data/make_openpyxl_orders.py).
+    const DataTable t = read_data_file(std::filesystem::path(PALVENOR_TEST_DATA_DIR) / "openpyxl_orders.xlsx");
+    EXPECT_EQ(t.column_names(), (std::vector<std::string>{"订单编号", "下单时间", "实付金额", "数量", "已发货", "备注", "合计"}));
+    ASSERT_EQ(t.row_count(), 3u);
+    const char* expected[3][7] = {
+        {"10001", "2026-10-01 08:05:00", "168.75", "2", "True", "首单A", "nan"},
+        {"10002", "NaT", "3800.0", "1", "False", "nan", "nan"},
+        {"10003", "2026-10-02 00:00:00", "-150.5", "3", "True", "退款", "nan"},
+    };
+    for (size_t r = 0; r < 3; ++r) {
+        for (size_t c = 0; c < 7; ++c) EXPECT_EQ(text_at(t, r, c), expected[r][c]) << r << "," << c;
+    }
+    EXPECT_EQ(t.column(0).kind(0), CellKind::Integer);
 }
