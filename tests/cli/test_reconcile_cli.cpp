@@ -64,6 +64,28 @@ TEST(ReconcileCli, JsonResultOfSmallCsvFiles) {
     EXPECT_NE(r.out.find("\"total_discrepancy_amount\":122.0,"), std::string::npos);
 }
 
+// Order numbers stored as numbers in one workbook match the same digits
+// stored as text in the other; the orders' defaults and statuses follow.
+TEST(ReconcileCli, JsonResultOfSmallWorkbooks) {
+    const CliRun r =
+        run_cli("reconcile --json " + data("reconcile_orders.xlsx") + " " + data("reconcile_statements.xlsx"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto j = nlohmann::json::parse(r.out);
+    const auto& orders = j["reconciled_orders"];
+    ASSERT_EQ(orders.size(), 3u);
+    EXPECT_EQ(orders[0]["order_id"], "10001");
+    EXPECT_EQ(orders[0]["order_date"], "2026-10-01 14:22:00");
+    EXPECT_EQ(orders[0]["expected_settlement"], 1222.4);  // paid minus commission, no settlement column
+    EXPECT_EQ(orders[0]["rec_status"], "NORMAL");
+    EXPECT_EQ(orders[1]["account"], "支付宝");
+    EXPECT_EQ(orders[1]["rec_desc"], "到账少于应结 (少结/多扣: ¥60.55)");
+    EXPECT_EQ(orders[2]["rec_status"], "REFUNDED");  // Cancelled, nothing received
+    ASSERT_EQ(j["orphan_statements"].size(), 1u);
+    EXPECT_EQ(j["orphan_statements"][0]["stmt_id"], "T3");
+    EXPECT_EQ(j["orphan_statements"][0]["date"], "-");
+    EXPECT_EQ(j["date_timeline"].size(), 3u);
+}
+
 TEST(ReconcileCli, SummaryShowsTheCards) {
     const CliRun r = run_cli("reconcile " + data("reconcile_orders.csv") + " " + data("reconcile_statements.csv"));
     ASSERT_EQ(r.status, 0);
