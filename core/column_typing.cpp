@@ -48,8 +48,12 @@ Column type_cells(const std::vector<CellValue>& cells) {
                 int64_t i;
                 double d;
                 bool b;
-                if (all_int && !parse_int64(t, i)) all_int = false;
-                if (all_num && !parse_decimal(t, d)) all_num = false;
+                const bool integer_numeral = is_integer_numeral(t);
+                const bool fits = integer_numeral && parse_int64(t, i);
+                if (all_int && !fits) all_int = false;
+                // A digit string beyond 64 bits (a long order number) keeps its
+                // text: as a double it would lose digits.
+                if (all_num && ((integer_numeral && !fits) || !parse_decimal(t, d))) all_num = false;
                 if (all_bool && !parse_boolean_word(t, b)) all_bool = false;
                 break;
             }

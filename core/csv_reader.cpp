@@ -178,6 +178,7 @@ public:
             case ColumnType::Real: reals_.reserve(rows); break;
             case ColumnType::Boolean: bools_.reserve(rows); break;
             case ColumnType::Text:
+                check_column_text_bytes(survey.text_bytes);
                 chars_.reserve(survey.text_bytes);
                 offsets_.reserve(rows + 1);
                 offsets_.push_back(0);
@@ -203,7 +204,7 @@ public:
             }
             case ColumnType::Text:
                 chars_.insert(chars_.end(), t.begin(), t.end());
-                offsets_.push_back(chars_.size());
+                offsets_.push_back(static_cast<TextOffset>(chars_.size()));
                 break;
             case ColumnType::AllEmpty: break;
         }
@@ -215,7 +216,7 @@ public:
             case ColumnType::Integer: ints_.push_back(0); break;  // not reached: such a column is never Integer
             case ColumnType::Real: reals_.push_back(0.0); break;
             case ColumnType::Boolean: bools_.push_back(0); break;
-            case ColumnType::Text: offsets_.push_back(chars_.size()); break;
+            case ColumnType::Text: offsets_.push_back(static_cast<TextOffset>(chars_.size())); break;
             case ColumnType::AllEmpty: break;
         }
     }
@@ -240,7 +241,7 @@ private:
     ColumnVector<double> reals_;
     ColumnVector<uint8_t> bools_;
     ColumnVector<char> chars_;
-    ColumnVector<uint64_t> offsets_;
+    ColumnVector<TextOffset> offsets_;
 };
 
 // The widest table a spreadsheet program can hold; a wider header line is no

@@ -15,6 +15,10 @@ void check_valid_mask(const ColumnVector<uint8_t>& valid, size_t rows) {
 
 }  // namespace
 
+void check_column_text_bytes(size_t bytes) {
+    if (bytes > kMaxColumnTextBytes) throw PalvenorError("单列文本总量超过 4 GiB 上限，无法读取该表格");
+}
+
 Column Column::all_empty(size_t rows) {
     Column c;
     c.storage_ = Storage::AllEmpty;
@@ -62,7 +66,7 @@ Column Column::datetimes(ColumnVector<int64_t> micros, ColumnVector<uint8_t> val
     return c;
 }
 
-Column Column::texts(ColumnVector<char> chars, ColumnVector<uint64_t> offsets, ColumnVector<uint8_t> valid) {
+Column Column::texts(ColumnVector<char> chars, ColumnVector<TextOffset> offsets, ColumnVector<uint8_t> valid) {
     if (offsets.empty() || offsets.back() != chars.size()) throw PalvenorError("内部错误：文本列的偏移量无效");
     const size_t rows = offsets.size() - 1;
     check_valid_mask(valid, rows);
@@ -152,13 +156,14 @@ Column::TextBuilder::TextBuilder(size_t expected_rows, size_t expected_bytes) {
 }
 
 void Column::TextBuilder::append(std::string_view text) {
+    check_column_text_bytes(chars_.size() + text.size());
     chars_.insert(chars_.end(), text.begin(), text.end());
-    offsets_.push_back(chars_.size());
+    offsets_.push_back(static_cast<TextOffset>(chars_.size()));
     valid_.push_back(1);
 }
 
 void Column::TextBuilder::append_missing() {
-    offsets_.push_back(chars_.size());
+    offsets_.push_back(static_cast<TextOffset>(chars_.size()));
     valid_.push_back(0);
     any_missing_ = true;
 }

@@ -18,6 +18,13 @@
 
 namespace palvenor {
 
+// Offsets into a text column's byte buffer. 32 bits keep a million-row text
+// column's index at 4 MB; a column's texts may total at most 4 GiB.
+using TextOffset = uint32_t;
+inline constexpr size_t kMaxColumnTextBytes = UINT32_MAX;
+// Throws PalvenorError when one column's texts would exceed kMaxColumnTextBytes.
+void check_column_text_bytes(size_t bytes);
+
 class Column {
 public:
     enum class Storage : uint8_t { AllEmpty, Integer, Real, Boolean, DateTime, Text, Mixed };
@@ -32,7 +39,7 @@ public:
     static Column booleans(ColumnVector<uint8_t> values, ColumnVector<uint8_t> valid = {});
     static Column datetimes(ColumnVector<int64_t> micros, ColumnVector<uint8_t> valid = {});
     // `offsets` has rows + 1 entries; text i is chars[offsets[i], offsets[i+1]).
-    static Column texts(ColumnVector<char> chars, ColumnVector<uint64_t> offsets, ColumnVector<uint8_t> valid = {});
+    static Column texts(ColumnVector<char> chars, ColumnVector<TextOffset> offsets, ColumnVector<uint8_t> valid = {});
     // Picks the most compact storage that keeps every cell exactly.
     static Column from_cells(const std::vector<CellValue>& cells);
 
@@ -46,7 +53,7 @@ public:
 
     private:
         ColumnVector<char> chars_;
-        ColumnVector<uint64_t> offsets_;
+        ColumnVector<TextOffset> offsets_;
         ColumnVector<uint8_t> valid_;
         bool any_missing_ = false;
     };
@@ -79,7 +86,7 @@ private:
     ColumnVector<double> reals_;
     ColumnVector<uint8_t> bools_;
     ColumnVector<char> chars_;
-    ColumnVector<uint64_t> offsets_;
+    ColumnVector<TextOffset> offsets_;
     std::vector<CellValue> mixed_;
 };
 

@@ -37,7 +37,7 @@ TEST(ColumnTyping, WorkbookCells) {
         {{D, T("x")}, {"2026-10-01 08:05:00", "x"}, CellKind::DateTime},
         {{E, CellValue::missing_datetime()}, {"nan", "nan"}, CellKind::Empty},
         {{T("1e999"), T("1")}, {"1e999", "1"}, CellKind::Text},
-        {{T("99999999999999999999"), I(1)}, {"1e+20", "1.0"}, CellKind::Real},
+        {{T("99999999999999999999"), I(1)}, {"99999999999999999999", "1"}, CellKind::Text},
     };
     for (const Case& c : cases) {
         const Column col = type_cells(c.cells);
