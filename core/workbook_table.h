@@ -4,6 +4,7 @@
 // widest row decides the column count, then each column is typed.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "cell_value.h"
@@ -13,6 +14,8 @@ namespace palvenor {
 
 // Collects a sheet's cells row by row. Rows and columns are 0-based; cells may
 // arrive sparse and out of column order within a row, rows in ascending order.
+// A cell set twice keeps its last value. Only present cells are stored, so a
+// few cells far to the right cost no more than as many cells at the left.
 class WorksheetCollector {
 public:
     // Upper bound on rows * columns of the used range, against sheets that
@@ -23,7 +26,11 @@ public:
     DataTable finish();
 
 private:
-    std::vector<std::vector<CellValue>> rows_;
+    struct Cell {
+        uint32_t col;
+        CellValue value;
+    };
+    std::vector<std::vector<Cell>> rows_;  // each row's present cells, in arrival order
 };
 
 }  // namespace palvenor

@@ -88,6 +88,34 @@ std::string sst_record(const std::vector<std::string>& xl_strings, uint32_t uniq
     return d;
 }
 
+std::string sst_records(const std::vector<std::u16string>& strings) {
+    constexpr size_t kMax = 8224;
+    std::string out;
+    uint16_t type = 0x00FC;
+    std::string data = u32le(static_cast<uint32_t>(strings.size())) + u32le(static_cast<uint32_t>(strings.size()));
+    auto flush = [&] {
+        out += record(type, data);
+        type = 0x003C;
+        data.clear();
+    };
+    for (const std::u16string& s : strings) {
+        if (data.size() + 3 + 2 > kMax) flush();  // a header never splits
+        data += u16le(static_cast<uint16_t>(s.size())) + '\x01';
+        size_t i = 0;
+        while (i < s.size()) {
+            if (data.size() + 2 > kMax) {
+                flush();
+                data += '\x01';
+            }
+            const size_t n = std::min(s.size() - i, (kMax - data.size()) / 2);
+            data += utf16le(std::u16string_view(s).substr(i, n));
+            i += n;
+        }
+    }
+    flush();
+    return out;
+}
+
 static std::string format_record(uint16_t id, std::u16string_view code) {
     return record(0x041E, u16le(id) + xl_string16(code));
 }

@@ -61,6 +61,11 @@ struct Book {
 // SST record data for strings given as XLUnicodeString bodies (not split).
 std::string sst_record(const std::vector<std::string>& xl_strings, uint32_t unique_count);
 
+// SST and CONTINUE records for UTF-16 strings, split the way Excel splits
+// them: records of at most 8224 bytes, a string's characters running on
+// into the next record behind a fresh option byte.
+std::string sst_records(const std::vector<std::u16string>& strings);
+
 // An OLE2 compound document holding `stream` under `name`.
 std::string wrap_ole2(std::string_view stream, const char* name = "Workbook");
 
