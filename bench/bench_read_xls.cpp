@@ -56,6 +56,14 @@ std::string make_workbook(uint16_t data_rows) {
     return wrap_ole2(book.stream());
 }
 
+// Hostile shape: one cell per row at the last column (IV), 65,536 rows.
+std::string make_sparse_wide_workbook() {
+    using namespace palvenor::xls_test;
+    Book book;
+    for (uint32_t r = 0; r < 65536; ++r) book.sheet.push_back(number(static_cast<uint16_t>(r), 255, 0, r));
+    return wrap_ole2(book.stream());
+}
+
 double peak_mib() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
@@ -65,6 +73,15 @@ double peak_mib() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    {
+        // First, so that the peak memory printed here is its own.
+        const std::string wide = make_sparse_wide_workbook();
+        const auto t0 = Clock::now();
+        const palvenor::DataTable t = palvenor::read_data_file(palvenor::ByteContent{wide});
+        std::printf("sparse wide sheet (one cell per row in column IV): %.1f MiB file, %zu x %zu, %.3f s, peak %.0f MiB\n",
+                    wide.size() / 1048576.0, t.row_count(), t.column_count(),
+                    std::chrono::duration<double>(Clock::now() - t0).count(), peak_mib());
+    }
     const auto g0 = Clock::now();
     const std::string bytes = make_workbook(65535);
     const double gen = std::chrono::duration<double>(Clock::now() - g0).count();
@@ -75,16 +92,20 @@ int main(int argc, char** argv) {
 
     std::vector<double> times;
     size_t rows = 0, cols = 0;
+    std::string first_row;
     for (int run = 0; run < 5; ++run) {
         const auto t0 = Clock::now();
         const palvenor::DataTable t = palvenor::read_data_file(path);
         times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
         rows = t.row_count();
         cols = t.column_count();
+        first_row.clear();
+        for (const std::string& name : t.column_names()) first_row += palvenor::cell_text(t.cell(0, name)) + " | ";
     }
     std::sort(times.begin(), times.end());
     std::printf("read_data_file .xls: %zu rows x %zu columns, best %.3f s, median %.3f s (target <= 0.5 s), peak %.0f MiB\n",
                 rows, cols, times.front(), times[times.size() / 2], peak_mib());
+    std::printf("first row: %s\n", first_row.c_str());
     if (argc <= 1) std::filesystem::remove(path);
     return 0;
 }

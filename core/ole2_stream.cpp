@@ -6,6 +6,7 @@
 #include <gsf/gsf-input.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "error.h"
@@ -43,9 +44,23 @@ std::optional<int> find_child(GsfInfile* root, std::string_view name) {
     return std::nullopt;
 }
 
+void discard_log(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// libgsf reports a damaged container on standard error ("BAT had ... instead
+// of a terminator") besides failing; the user gets our own message instead.
+void silence_container_warnings() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE);
+        g_log_set_handler("libgsf:msole", levels, discard_log, nullptr);
+        g_log_set_handler("libgsf", levels, discard_log, nullptr);
+    });
+}
+
 }  // namespace
 
 std::string read_workbook_stream(std::string_view bytes) {
+    silence_container_warnings();
     // No copy: the input only borrows the caller's bytes for this call.
     InputPtr source(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
                                          static_cast<gsf_off_t>(bytes.size()), FALSE));

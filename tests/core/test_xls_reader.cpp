@@ -7,6 +7,7 @@
 
 #include "error.h"
 #include "reconciler.h"
+#include "workbook_table.h"
 #include "xls_reader.h"
 #include "xls_test_writer.h"
 
@@ -347,4 +348,26 @@ TEST(XlsReader, RejectsHostileAndUnsupportedInput) {
             EXPECT_EQ(message, c.message) << c.what;
         }
     }
+}
+
+// The collector keeps only present cells, so these must still hold.
+TEST(WorksheetCollectorSparse, LastValueWinsOutOfOrderCellsAndFarRightCells) {
+    WorksheetCollector sheet;
+    sheet.set_cell(0, 1, CellValue::text("b"));
+    sheet.set_cell(0, 0, CellValue::text("a"));
+    sheet.set_cell(1, 1, CellValue::integer(1));
+    sheet.set_cell(1, 0, CellValue::integer(5));
+    sheet.set_cell(1, 1, CellValue::integer(2));  // set twice: the last value counts
+    sheet.set_cell(1, 1, CellValue());             // an empty cell stores nothing
+    sheet.set_cell(2, 255, CellValue::integer(9));
+    sheet.set_cell(2, 0, CellValue::integer(6));
+    sheet.set_cell(2, 1, CellValue::integer(3));
+    sheet.set_cell(4, 3, CellValue());  // empty rows at the end are no rows
+    const DataTable t = sheet.finish();
+    ASSERT_EQ(t.column_count(), 256u);
+    ASSERT_EQ(t.row_count(), 2u);
+    EXPECT_EQ(texts(t, "a"), (std::vector<std::string>{"5", "6"}));
+    EXPECT_EQ(texts(t, "b"), (std::vector<std::string>{"2", "3"}));
+    EXPECT_TRUE(t.column(255).is_missing(0));
+    EXPECT_EQ(cell_text(t.column(255).get(1)), "9.0");  // a missing cell in the column: reals
 }
