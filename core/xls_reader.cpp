@@ -37,16 +37,20 @@ struct CellContext {
     bool date1904 = false;
 };
 
-void check_bof(const Record& rec, uint16_t expected_substream) {
+// The workbook globals' BOF decides the BIFF version of the whole file.
+void check_globals_bof(const Record& rec) {
     if (rec.type != kBof) throw PalvenorError(xls_messages::corrupt(xls_messages::kNoBof));
     require_size(rec.data, 4);
     const uint16_t version = u16_at(rec.data, 0);
     if (version == kBiff5Version) throw PalvenorError(std::string(xls_messages::kBiff5));
     if (version != kBiff8Version) throw PalvenorError(std::string(xls_messages::kUnknownVersion));
-    if (u16_at(rec.data, 2) != expected_substream) {
-        throw PalvenorError(xls_messages::corrupt(expected_substream == kGlobalsSubstream
-                                                      ? xls_messages::kNoBof
-                                                      : xls_messages::kSheetOffset));
+    if (u16_at(rec.data, 2) != kGlobalsSubstream) throw PalvenorError(xls_messages::corrupt(xls_messages::kNoBof));
+}
+
+// The sheet list's offset must lead to a worksheet's BOF.
+void check_sheet_bof(const Record& rec) {
+    if (rec.type != kBof || rec.data.size() < 4 || u16_at(rec.data, 2) != kWorksheetSubstream) {
+        throw PalvenorError(xls_messages::corrupt(xls_messages::kSheetOffset));
     }
 }
 
@@ -54,7 +58,7 @@ WorkbookGlobals read_globals(std::string_view stream) {
     RecordReader reader(stream);
     Record rec;
     if (!reader.next(rec)) throw PalvenorError(xls_messages::corrupt(xls_messages::kNoBof));
-    check_bof(rec, kGlobalsSubstream);
+    check_globals_bof(rec);
 
     WorkbookGlobals g;
     bool in_sst = false;  // the last record was the SST or one of its CONTINUE records
@@ -170,7 +174,7 @@ public:
     DataTable read() {
         Record rec;
         if (!reader_.next(rec)) throw PalvenorError(xls_messages::corrupt(xls_messages::kSheetOffset));
-        check_bof(rec, kWorksheetSubstream);
+        check_sheet_bof(rec);
         int nested = 0;  // substreams embedded in the sheet (charts) are skipped whole
         while (reader_.next(rec)) {
             if (nested > 0) {

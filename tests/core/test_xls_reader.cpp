@@ -307,6 +307,15 @@ TEST(XlsReader, RejectsHostileAndUnsupportedInput) {
     std::string biff5_stream = good_stream;
     biff5_stream.replace(4, 2, u16le(0x0500));
 
+    // The sheet list's entry: its offset, and its sheet type.
+    const size_t sheet_entry = good_stream.find(std::string("\x85\x00", 2)) + 4;
+    std::string offset_into_globals = good_stream;
+    put32(offset_into_globals, sheet_entry, 0);
+    std::string offset_past_end = good_stream;
+    put32(offset_past_end, sheet_entry, static_cast<uint32_t>(good_stream.size() + 10));
+    std::string chart_only = good_stream;
+    chart_only[sheet_entry + 5] = 2;
+
     struct Case { const char* what; std::string bytes; std::string message; };
     const Case cases[] = {
         {"encrypted", with_globals({record(0x002F, std::string(54, '\0'))}),
@@ -337,6 +346,10 @@ TEST(XlsReader, RejectsHostileAndUnsupportedInput) {
          "无法读取 .xls 文件：文件已损坏（记录内容不完整）"},
         {"column beyond IV", with_sheet({number(0, 300, 0, 1)}),
          "无法读取 .xls 文件：文件已损坏（单元格位置超出工作表范围）"},
+        {"sheet offset into the globals", wrap_ole2(offset_into_globals),
+         "无法读取 .xls 文件：文件已损坏（工作表位置无效）"},
+        {"sheet offset past the end", wrap_ole2(offset_past_end), "无法读取 .xls 文件：文件已损坏（工作表位置无效）"},
+        {"no worksheet", wrap_ole2(chart_only), "该 .xls 工作簿中没有工作表"},
         {"sheet without EOF", wrap_ole2(good_stream.substr(0, good_stream.size() - 4)),
          "无法读取 .xls 文件：文件已损坏（缺少结束记录）"},
     };
