@@ -1,6 +1,7 @@
 #include "xls_reader.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -193,7 +194,7 @@ public:
     }
 
 private:
-    void set(uint16_t row, uint16_t col, CellValue value) {
+    void set(size_t row, size_t col, CellValue value) {
         if (col >= kBiff8Columns) throw PalvenorError(xls_messages::corrupt(xls_messages::kCellOutsideSheet));
         collector_.set_cell(row, col, std::move(value));
     }
@@ -216,11 +217,7 @@ private:
                 const uint16_t first = u16_at(d, 2);
                 for (size_t i = 0; i < count; ++i) {
                     const size_t at = 4 + 6 * i;
-                    const size_t col = first + i;
-                    if (col >= kBiff8Columns) {
-                        throw PalvenorError(xls_messages::corrupt(xls_messages::kCellOutsideSheet));
-                    }
-                    set(row, static_cast<uint16_t>(col), number_cell(rk_value(u32_at(d, at + 2)), u16_at(d, at), ctx_));
+                    set(row, first + i, number_cell(rk_value(u32_at(d, at + 2)), u16_at(d, at), ctx_));
                 }
                 break;
             }
