@@ -301,8 +301,9 @@ private:
 
 }  // namespace
 
-DataTable read_xls_content(std::string_view bytes) {
-    const std::string stream = read_workbook_stream(bytes);
+DataTable read_xls_content(std::string_view bytes) { return read_biff8_workbook(read_workbook_stream(bytes)); }
+
+DataTable read_biff8_workbook(std::string_view stream) {
     const WorkbookGlobals globals = read_globals(stream);
     if (*globals.first_sheet_offset >= stream.size()) {
         throw PalvenorError(xls_messages::corrupt(xls_messages::kSheetOffset));
