@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "cell_value.h"
+#include "big_buffer.h"
 #include "data_table.h"
 
 namespace palvenor {
 
 // Collects a sheet's cells row by row. Rows and columns are 0-based; cells may
 // arrive sparse and out of column order within a row, rows in ascending order.
-// A cell set twice keeps its last value. Only present cells are stored, so a
-// few cells far to the right cost no more than as many cells at the left.
 class WorksheetCollector {
 public:
     // Upper bound on rows * columns of the used range, against sheets that
@@ -26,11 +25,18 @@ public:
     DataTable finish();
 
 private:
-    struct Cell {
+    // Only present cells are stored, in one flat buffer in arrival order, so a
+    // lone cell far to the right costs one entry and not a row of empty cells,
+    // and a row costs no allocation of its own.
+    struct Entry {
+        uint32_t row;
         uint32_t col;
         CellValue value;
     };
-    std::vector<std::vector<Cell>> rows_;  // each row's present cells, in arrival order
+    ColumnVector<Entry> entries_;
+    size_t rows_ = 0;   // one past the lowest row holding a present cell
+    size_t width_ = 0;  // one past the rightmost present cell
+    bool ordered_ = true;  // entries_ sorted by (row, col) without repeats
 };
 
 }  // namespace palvenor
