@@ -1,11 +1,104 @@
 #include "excel_exporter.h"
 
+#include <cerrno>
+#include <memory>
+
+#include "atomic_save.h"
+#include "audit_messages.h"
+#include "audit_workbook.h"
 #include "error.h"
 
 namespace palvenor {
 
-std::string export_audit_excel(const ReconcileResult&, const std::string&) {
-    throw PalvenorError("导出功能尚未实现");
+namespace audit {
+
+namespace {
+
+struct WorkbookFree {
+    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+};
+using WorkbookHandle = std::unique_ptr<lxw_workbook, WorkbookFree>;
+
+}  // namespace
+
+std::string audit_timestamp(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string audit_line(const std::string& timestamp) {
+    return "审计执行时间: " + timestamp + "  |  数据来源: 本地双轨导入  |  审计结论: 核对完成";
+}
+
+void check_sheet_capacity(const ReconcileResult& result, uint64_t max_data_rows) {
+    // The overview's channel table starts below eleven rows of its own, which
+    // take the place of one header row on the other sheets.
+    const uint64_t channel_rows = result.channel_stats.size() + OVERVIEW_ROWS_ABOVE_CHANNELS - 1;
+    const struct {
+        const char* sheet;
+        uint64_t rows;
+    } tables[] = {
+        {OVERVIEW_SHEET, channel_rows},
+        {DISCREPANCY_SHEET, result.discrepancies.size()},
+        {ALL_ORDERS_SHEET, result.reconciled_orders.size()},
+        {ORPHAN_SHEET, result.orphan_statements.size()},
+    };
+    for (const auto& table : tables) {
+        if (table.rows > max_data_rows) {
+            throw PalvenorError(audit_messages::too_many_rows(table.sheet, table.rows, max_data_rows));
+        }
+    }
+}
+
+std::string export_audit_excel_with_row_limit(const ReconcileResult& reconcile_result,
+                                              const std::string& output_path, uint64_t max_data_rows) {
+    check_sheet_capacity(reconcile_result, max_data_rows);
+    const OutputLocation location = plan_output(output_path);
+
+    // Rows go straight to libxlsxwriter's temporary files as they are written,
+    // so memory stays flat however many orders there are. Nothing is written
+    // at the output location before workbook_close.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    WorkbookHandle workbook(workbook_new_opt(location.temp.c_str(), &options));
+    if (!workbook) {
+        throw PalvenorError(audit_messages::writer_failed("无法创建工作簿", "内存不足"));
+    }
+
+    AuditPalette palette(workbook.get());
+    write_overview_sheet(workbook.get(), palette, reconcile_result, audit_timestamp(std::time(nullptr)));
+    write_discrepancy_sheet(workbook.get(), palette, reconcile_result);
+    write_all_orders_sheet(workbook.get(), palette, reconcile_result);
+    if (!reconcile_result.orphan_statements.empty()) {
+        write_orphan_sheet(workbook.get(), palette, reconcile_result);
+    }
+
+    prepare_output_directory(location);
+    errno = 0;
+    const lxw_error closed = workbook_close(workbook.release());
+    const int close_errno = errno;
+    if (closed != LXW_NO_ERROR) {
+        discard_temp(location);
+        if (close_errno != 0) throw PalvenorError(audit_messages::cannot_save(output_path, close_errno));
+        throw PalvenorError(audit_messages::writer_failed("无法保存审计报表“" + output_path + "”",
+                                                          lxw_strerror(closed)));
+    }
+    try {
+        commit_output(location);
+    } catch (...) {
+        discard_temp(location);
+        throw;
+    }
+    return output_path;
+}
+
+}  // namespace audit
+
+std::string export_audit_excel(const ReconcileResult& reconcile_result, const std::string& output_path) {
+    return audit::export_audit_excel_with_row_limit(reconcile_result, output_path, audit::MAX_SHEET_DATA_ROWS);
 }
 
 }  // namespace palvenor
