@@ -41,10 +41,10 @@ void check_sheet_capacity(const ReconcileResult& result, uint64_t max_data_rows)
         const char* sheet;
         uint64_t rows;
     } tables[] = {
-        {OVERVIEW_SHEET, channel_rows},
-        {DISCREPANCY_SHEET, result.discrepancies.size()},
         {ALL_ORDERS_SHEET, result.reconciled_orders.size()},
+        {DISCREPANCY_SHEET, result.discrepancies.size()},
         {ORPHAN_SHEET, result.orphan_statements.size()},
+        {OVERVIEW_SHEET, channel_rows},
     };
     for (const auto& table : tables) {
         if (table.rows > max_data_rows) {
