@@ -6,7 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cctype>
 
 #include "audit_workbook.h"
 #include "audit_xlsx_inspect.h"
@@ -285,9 +285,22 @@ TEST(ExcelExporter, OverviewStyles) {
 TEST(ExcelExporter, AuditLineAndTimestamp) {
     ScratchDir dir;
     const auto p = export_and_read(sample_result(), dir / "r.xlsx");
-    const std::regex line(
-        "审计执行时间: \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}  \\|  数据来源: 本地双轨导入  \\|  审计结论: 核对完成");
-    EXPECT_TRUE(std::regex_match(text_of(p.sheets[0], "A2"), line)) << text_of(p.sheets[0], "A2");
+    // "审计执行时间: YYYY-MM-DD HH:MM:SS  |  数据来源: 本地双轨导入  |  审计结论: 核对完成"
+    const std::string prefix = "审计执行时间: ";
+    const std::string suffix = "  |  数据来源: 本地双轨导入  |  审计结论: 核对完成";
+    const std::string line = text_of(p.sheets[0], "A2");
+    ASSERT_EQ(line.size(), prefix.size() + 19 + suffix.size()) << line;
+    EXPECT_EQ(line.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(line.substr(prefix.size() + 19), suffix);
+    const std::string stamp = line.substr(prefix.size(), 19);
+    for (size_t i = 0; i < stamp.size(); ++i) {
+        const char expected = std::string("0000-00-00 00:00:00")[i];
+        if (expected == '0') {
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(stamp[i]))) << stamp;
+        } else {
+            EXPECT_EQ(stamp[i], expected) << stamp;
+        }
+    }
 
     std::tm morning{};
     morning.tm_year = 2026 - 1900;
