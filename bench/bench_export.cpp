@@ -80,14 +80,22 @@ int main(int argc, char** argv) {
     for (const size_t n : sizes) {
         const ReconcileResult result = generate(n);
         const long rss_before = peak_rss_kib();
+        rusage cpu_before{};
+        getrusage(RUSAGE_SELF, &cpu_before);
         const auto path = out_dir / ("bench_export_" + std::to_string(n) + ".xlsx");
         const auto start = std::chrono::steady_clock::now();
         export_audit_excel(result, path.string());
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long rss_after = peak_rss_kib();
-        std::printf("export %zu orders (%zu problem rows, %zu unmatched): %.2f s, file %.1f MB, "
+        rusage cpu_after{};
+        getrusage(RUSAGE_SELF, &cpu_after);
+        auto cpu_seconds = [](const rusage& u) {
+            return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        };
+        std::printf("export %zu orders (%zu problem rows, %zu unmatched): %.2f s wall, %.2f s CPU, file %.1f MB, "
                     "peak RSS %.1f MB (input result held: %.1f MB before export)\n",
                     n, result.discrepancies.size(), result.orphan_statements.size(), seconds,
+                    cpu_seconds(cpu_after) - cpu_seconds(cpu_before),
                     std::filesystem::file_size(path) / 1e6, rss_after / 1024.0, rss_before / 1024.0);
         if (std::getenv("PALVENOR_BENCH_KEEP") == nullptr) std::filesystem::remove(path);
     }

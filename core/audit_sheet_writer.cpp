@@ -10,6 +10,8 @@ namespace {
 
 constexpr double DIGIT_PIXELS = 7.0;
 constexpr double PADDING_PIXELS = 5.0;
+// Excel's limit for the text of one cell, in characters.
+constexpr size_t MAX_CELL_TEXT_LENGTH = 32767;
 
 bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -93,6 +95,11 @@ void SheetWriter::check(lxw_error error, uint32_t row, uint16_t column, const ch
 }
 
 void SheetWriter::text(uint32_t row, uint16_t column, const std::string& value, lxw_format* format) {
+    // Checked here rather than left to libxlsxwriter, which would also print
+    // an English warning on stderr.
+    if (value.size() > MAX_CELL_TEXT_LENGTH && code_point_count(value) > MAX_CELL_TEXT_LENGTH) {
+        throw PalvenorError(audit_messages::text_too_long(name_, cell_reference(row, column)));
+    }
     widths_.observe(column, value);
     // The rewritten text, when there is one, is the whole scratch string, so
     // both forms end in a NUL as libxlsxwriter expects.

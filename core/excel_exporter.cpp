@@ -19,6 +19,30 @@ struct WorkbookFree {
 };
 using WorkbookHandle = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
+// A generous estimate of the biggest sheet's XML: each cell costs its text
+// plus its markup. Above 3 GiB the package needs ZIP64 members (a member is
+// limited to 4 GiB otherwise); below it ZIP64 stays off for the widest
+// compatibility with older spreadsheet programs.
+bool needs_zip64(const ReconcileResult& result) {
+    constexpr uint64_t MARKUP_PER_CELL = 96;
+    constexpr uint64_t LIMIT = 3ull << 30;
+    auto order_sheet = [](const std::vector<ReconciledOrder>& orders) {
+        uint64_t bytes = 0;
+        for (const ReconciledOrder& o : orders) {
+            bytes += 11 * MARKUP_PER_CELL + 5 * 24 + o.order_id.size() + o.order_date.size() + o.channel.size() +
+                     o.product.size() + o.account.size() + o.rec_status.size() + o.rec_desc.size();
+        }
+        return bytes;
+    };
+    uint64_t orphans = 0;
+    for (const OrphanStatement& st : result.orphan_statements) {
+        orphans += 7 * MARKUP_PER_CELL + 24 + st.stmt_id.size() + st.order_id.size() + st.date.size() +
+                   st.account.size() + st.type.size() + st.remark.size();
+    }
+    return order_sheet(result.reconciled_orders) > LIMIT || order_sheet(result.discrepancies) > LIMIT ||
+           orphans > LIMIT;
+}
+
 }  // namespace
 
 std::string audit_timestamp(std::time_t when) {
@@ -63,6 +87,7 @@ std::string export_audit_excel_with_row_limit(const ReconcileResult& reconcile_r
     // at the output location before workbook_close.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    options.use_zip64 = needs_zip64(reconcile_result) ? LXW_TRUE : LXW_FALSE;
     WorkbookHandle workbook(workbook_new_opt(location.temp.c_str(), &options));
     if (!workbook) {
         throw PalvenorError(audit_messages::writer_failed("无法创建工作簿", "内存不足"));

@@ -609,3 +609,21 @@ TEST(ExcelExporter, UnusableOutputPathsGiveClearErrors) {
     EXPECT_TRUE(fs::is_directory(dir / "adir" / "inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "adir"), fs::directory_iterator{}), 1);
 }
+
+TEST(ExcelExporter, CellTextLimitIsCountedInCharacters) {
+    ScratchDir dir;
+    auto at_limit = sample_result();
+    at_limit.reconciled_orders[0].rec_desc = std::string(32767, 'z');
+    std::string cjk;
+    for (int i = 0; i < 32767; ++i) cjk += "账";  // 3 bytes each, 32,767 characters
+    at_limit.reconciled_orders[2].product = cjk;
+    const auto p = export_and_read(at_limit, dir / "limit.xlsx");
+    EXPECT_EQ(p.sheets[2].cell("D4")->text.size(), cjk.size());
+
+    auto over = sample_result();
+    over.orphan_statements[0].remark = std::string(32768, 'z');
+    const auto message = error_of([&] { export_audit_excel(over, (dir / "over.xlsx").string()); });
+    EXPECT_NE(message.find("未匹配孤立流水"), std::string::npos) << message;
+    EXPECT_NE(message.find("G2"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(dir / "over.xlsx"));
+}
