@@ -58,6 +58,13 @@ std::string cannot_save(const std::string& path, int error_number) {
                        describe_error_number(error_number));
 }
 
+std::string incomplete_output(const std::string& path) {
+    return fmt::format(
+        "无法保存审计报表“{}”：写入临时文件时出错（系统临时目录或磁盘空间可能不足），生成的报表不完整，已放弃保存。"
+        "原有文件（如有）未被改动。",
+        path);
+}
+
 std::string describe_error_number(int error_number) {
     switch (error_number) {
         case EACCES:

@@ -14,6 +14,7 @@ std::string output_path_is_directory(const std::string& path);
 std::string parent_is_file(const std::string& directory, const std::string& file_in_the_way);
 std::string cannot_create_directory(const std::string& directory, int error_number);
 std::string cannot_save(const std::string& path, int error_number);
+std::string incomplete_output(const std::string& path);
 
 // A short Chinese reason for an errno value.
 std::string describe_error_number(int error_number);

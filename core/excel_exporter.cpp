@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "atomic_save.h"
+#include "audit_package_check.h"
 #include "audit_messages.h"
 #include "audit_workbook.h"
 #include "error.h"
@@ -41,6 +43,30 @@ bool needs_zip64(const ReconcileResult& result) {
     }
     return order_sheet(result.reconciled_orders) > LIMIT || order_sheet(result.discrepancies) > LIMIT ||
            orphans > LIMIT;
+}
+
+// Failures of file operations, for which errno tells the reason (no space,
+// no permission); for the others errno may be stale.
+bool is_file_system_failure(lxw_error error) {
+    switch (error) {
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_CLOSE: return true;
+        default: return false;
+    }
+}
+
+// The 1-based last row of each sheet, in workbook order.
+std::vector<uint32_t> expected_last_rows(const ReconcileResult& result) {
+    std::vector<uint32_t> rows{
+        static_cast<uint32_t>(OVERVIEW_ROWS_ABOVE_CHANNELS + result.channel_stats.size()),
+        static_cast<uint32_t>(1 + result.discrepancies.size()),
+        static_cast<uint32_t>(1 + result.reconciled_orders.size()),
+    };
+    if (!result.orphan_statements.empty()) rows.push_back(static_cast<uint32_t>(1 + result.orphan_statements.size()));
+    return rows;
 }
 
 }  // namespace
@@ -107,9 +133,15 @@ std::string export_audit_excel_with_row_limit(const ReconcileResult& reconcile_r
     const int close_errno = errno;
     if (closed != LXW_NO_ERROR) {
         discard_temp(location);
-        if (close_errno != 0) throw PalvenorError(audit_messages::cannot_save(output_path, close_errno));
+        if (close_errno != 0 && is_file_system_failure(closed)) {
+            throw PalvenorError(audit_messages::cannot_save(output_path, close_errno));
+        }
         throw PalvenorError(audit_messages::writer_failed("无法保存审计报表“" + output_path + "”",
                                                           lxw_strerror(closed)));
+    }
+    if (!sheets_complete(location.temp.string(), expected_last_rows(reconcile_result))) {
+        discard_temp(location);
+        throw PalvenorError(audit_messages::incomplete_output(output_path));
     }
     try {
         commit_output(location);

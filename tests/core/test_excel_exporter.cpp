@@ -1,7 +1,10 @@
 // Writes audit workbooks and reads them back from the package XML.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <ctime>
 #include <filesystem>
@@ -626,4 +629,29 @@ TEST(ExcelExporter, CellTextLimitIsCountedInCharacters) {
     EXPECT_NE(message.find("未匹配孤立流水"), std::string::npos) << message;
     EXPECT_NE(message.find("G2"), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(dir / "over.xlsx"));
+}
+
+// libxlsxwriter ignores failed writes to its temporary row files; a full
+// temporary directory must not end in a "successful" report with rows
+// missing. A file-size limit makes those writes fail, even for root.
+TEST(ExcelExporter, FailedTemporaryWritesAreNotReportedAsSuccess) {
+    ScratchDir dir;
+    const auto path = dir / "keep.xlsx";
+    write_file(path, "previous report");
+    ReconcileResult big;
+    for (int i = 0; i < 20000; ++i) big.reconciled_orders.push_back(order(std::to_string(i), STATUS_NORMAL));
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto message = error_of([&] { export_audit_excel(big, path.string()); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+
+    EXPECT_NE(message.find("报表不完整"), std::string::npos) << message;
+    EXPECT_EQ(read_file(path), "previous report");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
