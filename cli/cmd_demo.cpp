@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <exception>
 
 #include "commands.h"
 #include "demo_generator.h"
@@ -110,13 +112,46 @@ bool is_csv_name(const std::filesystem::path& path) {
     return tail == ".csv";
 }
 
-void save(const DataTable& table, const std::filesystem::path& path, const char* what) {
+void save(const DataTable& table, const std::filesystem::path& path) {
     if (is_csv_name(path)) {
         save_table_csv(table, path);
     } else {
         save_table_xlsx(table, path);
     }
-    std::printf("已保存%s：%s（%zu 行）\n", what, path.string().c_str(), table.row_count());
+}
+
+// The two files are independent, so they are written at the same time: for a
+// million orders, compressing the worksheets is most of the work.
+void save_both(const DemoDatasets& data, const DemoOptions& options) {
+    std::exception_ptr statements_error;
+    std::thread statements_writer;
+    if (options.statements) {
+        statements_writer = std::thread([&] {
+            try {
+                save(data.statements, *options.statements);
+            } catch (...) {
+                statements_error = std::current_exception();
+            }
+        });
+    }
+    std::exception_ptr sales_error;
+    if (options.sales) {
+        try {
+            save(data.sales, *options.sales);
+        } catch (...) {
+            sales_error = std::current_exception();
+        }
+    }
+    if (statements_writer.joinable()) statements_writer.join();
+    if (sales_error) std::rethrow_exception(sales_error);
+    if (statements_error) std::rethrow_exception(statements_error);
+    if (options.sales) {
+        std::printf("已保存销售订单表：%s（%zu 行）\n", options.sales->string().c_str(), data.sales.row_count());
+    }
+    if (options.statements) {
+        std::printf("已保存资金流水表：%s（%zu 行）\n", options.statements->string().c_str(),
+                    data.statements.row_count());
+    }
 }
 
 }  // namespace
@@ -139,11 +174,7 @@ int run_demo(const Args& args) {
         const uint64_t seed = options.seed ? *options.seed
                                            : (uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
         const DemoDatasets data = generate_demo_datasets_seeded(options.orders, seed);
-        if (options.sales) save(data.sales, *options.sales, "销售订单表");
-        if (options.statements) save(data.statements, *options.statements, "资金流水表");
-    } catch (const PalvenorError& e) {
-        std::fprintf(stderr, "生成失败：%s\n", e.what());
-        return 2;
+        save_both(data, options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "生成失败：%s\n", e.what());
         return 2;

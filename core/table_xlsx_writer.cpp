@@ -9,13 +9,17 @@
 #include "error.h"
 #include "file_replace.h"
 #include "number_format.h"
+#include "xlsx_stream_writer.h"
 
 namespace palvenor {
 
 namespace {
 
-// Tables from this many cells on are written row by row to disk instead of
-// being held in memory until the workbook is closed.
+// From this many cells on, a table goes to the streaming writer. The
+// general writer holds every cell in memory until the workbook is closed
+// and, in its constant-memory mode, still took over 30 s for a million demo
+// orders (printf per number, default deflate level); the streaming writer
+// takes a few seconds.
 constexpr size_t kStreamingCells = 200'000;
 constexpr uint64_t kMaxDataRows = LXW_ROW_MAX - 1;  // row 1 is the header
 
@@ -57,11 +61,7 @@ private:
 
 class Workbook {
 public:
-    Workbook(const std::filesystem::path& file, bool streaming) {
-        lxw_workbook_options options{};
-        options.constant_memory = streaming ? LXW_TRUE : LXW_FALSE;
-        book_ = workbook_new_opt(file.c_str(), &options);
-    }
+    explicit Workbook(const std::filesystem::path& file) : book_(workbook_new(file.c_str())) {}
     ~Workbook() {
         // A workbook abandoned after a failure is freed without writing it.
         if (book_) lxw_workbook_free(book_);
@@ -93,8 +93,16 @@ lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const C
             scratch.assign(text);  // the writer wants a terminated string
             return worksheet_write_string(sheet, row, col, scratch.c_str(), nullptr);
         }
-        case CellKind::Integer:
-            return worksheet_write_number(sheet, row, col, static_cast<double>(column.integer_at(index)), nullptr);
+        case CellKind::Integer: {
+            const int64_t value = column.integer_at(index);
+            // A workbook number is a double: beyond 2^53 an integer would lose
+            // digits, so it is kept as its text.
+            if (value <= (int64_t{1} << 53) && value >= -(int64_t{1} << 53)) {
+                return worksheet_write_number(sheet, row, col, static_cast<double>(value), nullptr);
+            }
+            scratch = integer_text(value);
+            return worksheet_write_string(sheet, row, col, scratch.c_str(), nullptr);
+        }
         case CellKind::Real: {
             const double value = column.real_at(index);
             if (std::isfinite(value)) return worksheet_write_number(sheet, row, col, value, nullptr);
@@ -117,10 +125,9 @@ lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const C
     return LXW_NO_ERROR;
 }
 
-void write_workbook(const DataTable& table, const std::filesystem::path& file, const std::filesystem::path& shown,
-                    bool streaming) {
+void write_workbook(const DataTable& table, const std::filesystem::path& file, const std::filesystem::path& shown) {
     CNumericLocale c_locale;
-    Workbook book(file, streaming);
+    Workbook book(file);
     if (!book.get()) throw PalvenorError(message_cannot_start(shown));
     lxw_worksheet* sheet = workbook_add_worksheet(book.get(), nullptr);
     lxw_format* date_format = workbook_add_format(book.get());
@@ -154,7 +161,11 @@ void save_table_xlsx(const DataTable& table, const std::filesystem::path& path, 
                            (mode == XlsxMemoryMode::Automatic &&
                             table.row_count() * std::max<size_t>(table.column_count(), 1) >= kStreamingCells);
     write_replacing(path, [&](const std::filesystem::path& temporary) {
-        write_workbook(table, temporary, path, streaming);
+        if (streaming) {
+            write_table_xlsx_streaming(table, temporary, path);
+        } else {
+            write_workbook(table, temporary, path);
+        }
     });
 }
 

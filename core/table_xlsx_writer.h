@@ -9,8 +9,8 @@ namespace palvenor {
 
 enum class XlsxMemoryMode {
     Automatic,  // streaming for large tables, in memory otherwise
-    InMemory,   // texts go to the shared string table
-    Streaming,  // rows go to a temporary file as they are written; texts are inline
+    InMemory,   // libxlsxwriter; texts go to the shared string table
+    Streaming,  // xlsx_stream_writer: XML made row by row while it is compressed; texts are inline
 };
 
 // Row 1 holds the column names, each table row follows from row 2 on. Texts
