@@ -145,13 +145,6 @@ void save_both(const DemoDatasets& data, const DemoOptions& options) {
     if (statements_writer.joinable()) statements_writer.join();
     if (sales_error) std::rethrow_exception(sales_error);
     if (statements_error) std::rethrow_exception(statements_error);
-    if (options.sales) {
-        std::printf("已保存销售订单表：%s（%zu 行）\n", options.sales->string().c_str(), data.sales.row_count());
-    }
-    if (options.statements) {
-        std::printf("已保存资金流水表：%s（%zu 行）\n", options.statements->string().c_str(),
-                    data.statements.row_count());
-    }
 }
 
 }  // namespace
