@@ -34,6 +34,9 @@ const char* const kDeductionPrefix = "平台扣减运费险/服务考核费 \u00
 
 std::string text(const DataTable& t, size_t row, const char* column) { return cell_text(t.cell(row, column)); }
 double real(const DataTable& t, size_t row, const char* column) { return t.cell(row, column).as_real(); }
+double number(const CellValue& v) {
+    return v.kind() == CellKind::Integer ? static_cast<double>(v.as_integer()) : v.as_real();
+}
 
 // Minutes since 2026-10-01 00:00 of a "YYYY-MM-DD HH:MM:SS" text whose
 // seconds must be 00; -1 when the text has another form.
@@ -511,7 +514,8 @@ TEST(DemoGenerator, SavedWorkbooksReadBackWithTheStatedKinds) {
     for (size_t i = 0; i < sales.row_count(); ++i) {
         for (const char* c : {"购买数量", "商品成本", "买家实付"}) {
             ASSERT_EQ(sales.cell(i, c).kind(), CellKind::Integer) << c;
-            ASSERT_EQ(static_cast<double>(sales.cell(i, c).as_integer()), data.sales.cell(i, c).as_real()) << c;
+            ASSERT_EQ(cell_text(sales.cell(i, c)), integer_text(static_cast<int64_t>(number(data.sales.cell(i, c)))))
+                << c;
         }
         for (const char* c : {"平台佣金", "应结算金额"}) {
             ASSERT_EQ(sales.cell(i, c).kind(), CellKind::Real) << c;
