@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -72,6 +73,13 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
     ::close(fd);
     data_ = fallback_.data();
     size_ = fallback_.size();
+}
+
+void MappedFile::release_prefix(size_t count) const {
+    if (!mapped_) return;
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t length = std::min(count, size_) / page * page;
+    if (length > 0) ::madvise(const_cast<char*>(data_), length, MADV_DONTNEED);
 }
 
 MappedFile::~MappedFile() {

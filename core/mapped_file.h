@@ -18,6 +18,11 @@ public:
 
     std::string_view bytes() const { return {data_, size_}; }
 
+    // Promise that the first `count` bytes will not be read again: their pages
+    // leave this process's memory (a mapped file only; they stay in the page
+    // cache). Lets a reader keep its peak memory near the size of its result.
+    void release_prefix(size_t count) const;
+
 private:
     const char* data_ = nullptr;
     size_t size_ = 0;

@@ -35,7 +35,11 @@ DataTable read_content(std::string_view bytes, std::string_view format_name) {
 
 DataTable read_data_file(const std::filesystem::path& file_source) {
     const MappedFile file(file_source);
-    return read_content(file.bytes(), file_source.string());
+    const std::string name = file_source.string();
+    if (names_csv(name)) {
+        return read_csv_content(file.bytes(), [&file](size_t consumed) { file.release_prefix(consumed); });
+    }
+    return read_workbook_content(file.bytes());
 }
 
 DataTable read_data_file(ByteContent file_source, std::string_view filename) {

@@ -1,5 +1,9 @@
 #include "text_utils.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -57,31 +61,137 @@ char32_t next_code_point(std::string_view s, size_t& pos) {
     return 0xFFFD;
 }
 
+#if defined(__x86_64__)
+namespace {
+
+struct Utf8BlockState {
+    __m128i prev, prev_incomplete, error;
+};
+struct Utf8Tables {
+    __m128i byte_1_high, byte_1_low, byte_2_high, incomplete_max;
+};
+
+__attribute__((target("ssse3"), always_inline)) inline void utf8_check_block(Utf8BlockState& st, const Utf8Tables& t,
+                                                                               __m128i input) {
+    const __m128i low_nibble = _mm_set1_epi8(0x0F);
+    if (_mm_movemask_epi8(input) == 0) {
+        st.error = _mm_or_si128(st.error, st.prev_incomplete);
+    } else {
+        const __m128i prev1 = _mm_alignr_epi8(input, st.prev, 15);
+        const __m128i b1h = _mm_shuffle_epi8(t.byte_1_high, _mm_and_si128(_mm_srli_epi16(prev1, 4), low_nibble));
+        const __m128i b1l = _mm_shuffle_epi8(t.byte_1_low, _mm_and_si128(prev1, low_nibble));
+        const __m128i b2h = _mm_shuffle_epi8(t.byte_2_high, _mm_and_si128(_mm_srli_epi16(input, 4), low_nibble));
+        const __m128i special = _mm_and_si128(_mm_and_si128(b1h, b1l), b2h);
+        const __m128i prev2 = _mm_alignr_epi8(input, st.prev, 14);
+        const __m128i prev3 = _mm_alignr_epi8(input, st.prev, 13);
+        const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+        const __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+        const __m128i must23 = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
+        st.error = _mm_or_si128(st.error, _mm_xor_si128(must23, special));
+        st.prev_incomplete = _mm_subs_epu8(input, t.incomplete_max);
+    }
+    st.prev = input;
+}
+
+// Whole-buffer UTF-8 check with 16-byte blocks, after Keiser and Lemire,
+// "Validating UTF-8 in less than one instruction per byte" (2021): three
+// nibble lookups classify each byte pair, and a byte that must be the third
+// or fourth of a sequence is checked against the bytes two and three back.
+// Answers only yes or no; the scalar scan below finds the offending offset.
+__attribute__((target("ssse3"))) bool utf8_valid_ssse3(const unsigned char* data, size_t size) {
+    constexpr uint8_t kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
+                      kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6,
+                      kTwoConts = 1 << 7;
+    constexpr uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+    const __m128i byte_1_high = _mm_setr_epi8(
+        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
+        kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+        static_cast<char>(kTooShort | kTooLarge | kTooLarge1000 | kOverlong4));
+    const __m128i byte_1_low = _mm_setr_epi8(
+        static_cast<char>(kCarry | kOverlong3 | kOverlong2 | kOverlong4), static_cast<char>(kCarry | kOverlong2),
+        static_cast<char>(kCarry), static_cast<char>(kCarry), static_cast<char>(kCarry | kTooLarge),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000 | kSurrogate),
+        static_cast<char>(kCarry | kTooLarge | kTooLarge1000), static_cast<char>(kCarry | kTooLarge | kTooLarge1000));
+    const __m128i byte_2_high = _mm_setr_epi8(
+        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
+        static_cast<char>(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort, kTooShort, kTooShort,
+        kTooShort);
+    // A block ending inside a sequence: its last byte >= C0, second last >= E0, third last >= F0.
+    const __m128i incomplete_max = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                 static_cast<char>(0xF0 - 1), static_cast<char>(0xE0 - 1),
+                                                 static_cast<char>(0xC0 - 1));
+    Utf8BlockState st{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    const Utf8Tables tables{byte_1_high, byte_1_low, byte_2_high, incomplete_max};
+    size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        utf8_check_block(st, tables, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+        if ((i & 1023) == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(st.error, _mm_setzero_si128())) != 0xFFFF) return false;
+    }
+    if (i < size) {
+        alignas(16) unsigned char tail[16] = {};
+        __builtin_memcpy(tail, data + i, size - i);
+        utf8_check_block(st, tables, _mm_load_si128(reinterpret_cast<const __m128i*>(tail)));
+    }
+    const __m128i error = _mm_or_si128(st.error, st.prev_incomplete);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
+}
+
+}  // namespace
+#endif
+
 size_t find_invalid_utf8(std::string_view s) {
-    size_t pos = 0;
-    const size_t n = s.size();
-    while (pos < n) {
-        // Fast path over ASCII, eight bytes at a time.
-        while (pos + 8 <= n) {
-            uint64_t w;
-            __builtin_memcpy(&w, s.data() + pos, 8);
-            if (w & 0x8080808080808080ULL) break;
-            pos += 8;
+    // Runs over every byte of a large file before it is parsed, so ASCII is
+    // skipped sixteen bytes at a time and multi-byte sequences are checked
+    // inline (first-byte ranges exclude overlong forms, surrogates and code
+    // points above U+10FFFF).
+    const auto* const begin = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* const end = begin + s.size();
+#if defined(__x86_64__)
+    static const bool have_ssse3 = __builtin_cpu_supports("ssse3");
+    if (have_ssse3 && utf8_valid_ssse3(begin, s.size())) return std::string_view::npos;
+#endif
+    const unsigned char* p = begin;
+    auto is_cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    while (p < end) {
+#if defined(__x86_64__)
+        while (end - p >= 16) {
+            const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            if (mask != 0) {
+                p += __builtin_ctz(static_cast<unsigned>(mask));
+                break;
+            }
+            p += 16;
         }
-        if (pos >= n) break;
-        const auto b0 = static_cast<unsigned char>(s[pos]);
-        if (b0 < 0x80) {
-            ++pos;
-            continue;
-        }
-        const size_t start = pos;
-        const char32_t cp = next_code_point(s, pos);
-        if (cp == 0xFFFD) {
-            // U+FFFD itself is valid (EF BF BD); anything else decoding to it is not.
-            if (!(pos - start == 3 && b0 == 0xEF)) return start;
+#endif
+        while (p < end && *p < 0x80) ++p;
+        if (p >= end) break;
+        const unsigned char b0 = *p;
+        const ptrdiff_t left = end - p;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            if (left < 2 || !is_cont(p[1])) break;
+            p += 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            if (left < 3 || !is_cont(p[1]) || !is_cont(p[2])) break;
+            if (b0 == 0xE0 && p[1] < 0xA0) break;   // overlong
+            if (b0 == 0xED && p[1] >= 0xA0) break;  // surrogate
+            p += 3;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            if (left < 4 || !is_cont(p[1]) || !is_cont(p[2]) || !is_cont(p[3])) break;
+            if (b0 == 0xF0 && p[1] < 0x90) break;   // overlong
+            if (b0 == 0xF4 && p[1] >= 0x90) break;  // above U+10FFFF
+            p += 4;
+        } else {
+            break;  // stray continuation byte, C0/C1, F5..FF
         }
     }
-    return std::string_view::npos;
+    return p >= end ? std::string_view::npos : static_cast<size_t>(p - begin);
 }
 
 void append_utf8(std::string& out, char32_t cp) {

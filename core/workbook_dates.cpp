@@ -1,6 +1,7 @@
 #include "workbook_dates.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace palvenor {
 
@@ -52,6 +53,15 @@ std::optional<DateTime> serial_to_datetime(double serial, bool date1904) {
     double whole_days = std::floor(serial);
     const double fraction = serial - whole_days;
     int64_t micros_of_day = std::llround(fraction * 86'400'000'000.0);
+    // A serial of today's dates resolves about 0.6 us, and writers that print
+    // 15 digits or compute the serial in floating point leave an error of a
+    // few units in its last place (08:05:00 arrives as 08:04:59.9999995). A
+    // time within that error of a whole millisecond, the resolution of the
+    // spreadsheet programs themselves, is taken as that millisecond.
+    const double ulp_micros = (std::nextafter(serial, HUGE_VAL) - serial) * 86'400'000'000.0;
+    const auto tolerance = static_cast<int64_t>(8 * ulp_micros);
+    const int64_t nearest_ms = (micros_of_day + 500) / 1000 * 1000;
+    if (std::llabs(micros_of_day - nearest_ms) <= tolerance) micros_of_day = nearest_ms;
     if (micros_of_day >= 86'400'000'000LL) {
         micros_of_day -= 86'400'000'000LL;
         whole_days += 1;

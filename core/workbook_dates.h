@@ -18,7 +18,9 @@ bool is_builtin_date_format(int format_id);
 // bracketed parts other than the elapsed-time [h] [m] [s].
 bool is_date_format_code(std::string_view code);
 
-// Converts a date serial to a date-time rounded to the nearest microsecond.
+// Converts a date serial to a date-time rounded to the nearest microsecond,
+// or to the nearest millisecond when it lies within the serial's own
+// floating-point error of it.
 // 1900 system: serials from 61 count from 1899-12-30; 1 to below 60 from
 // 1899-12-31 (Excel's dates before its fictitious 1900-02-29); 60 to below 61
 // (that fictitious day) reads as 1900-02-28; below 1 (a time of day alone)

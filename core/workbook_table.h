@@ -4,9 +4,11 @@
 // widest row decides the column count, then each column is typed.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "cell_value.h"
+#include "big_buffer.h"
 #include "data_table.h"
 
 namespace palvenor {
@@ -23,7 +25,18 @@ public:
     DataTable finish();
 
 private:
-    std::vector<std::vector<CellValue>> rows_;
+    // Only present cells are stored, in one flat buffer in arrival order, so a
+    // lone cell far to the right costs one entry and not a row of empty cells,
+    // and a row costs no allocation of its own.
+    struct Entry {
+        uint32_t row;
+        uint32_t col;
+        CellValue value;
+    };
+    ColumnVector<Entry> entries_;
+    size_t rows_ = 0;   // one past the lowest row holding a present cell
+    size_t width_ = 0;  // one past the rightmost present cell
+    bool ordered_ = true;  // entries_ sorted by (row, col) without repeats
 };
 
 }  // namespace palvenor

@@ -101,7 +101,10 @@ TEST(WorkbookDates, SerialConversion) {
         {0.5, false, "1899-12-30 12:00:00"},
         {44834.336805555555, true, "2026-10-01 08:05:00"},
         {std::nextafter(2.0, 0.0), false, "1900-01-02 00:00:00"},  // rounds up to the next day
-        {46296.99999999999, false, "2026-10-01 23:59:59.999999"},
+        // Within the serial's own error of midnight (under 1 us): the next day.
+        {46296.99999999999, false, "2026-10-02 00:00:00"},
+        {46296.33680555555, false, "2026-10-01 08:05:00"},  // as openpyxl writes 08:05:00
+        {0.5 + 0.000123 / 86400, false, "1899-12-30 12:00:00.000123"},  // resolvable: kept
     };
     for (const Case& c : cases) {
         const auto dt = serial_to_datetime(c.serial, c.date1904);
