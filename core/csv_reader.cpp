@@ -323,11 +323,11 @@ DataTable read_csv_content(std::string_view bytes, const ConsumedBytesCallback& 
         if (on_consumed) shifted = [&](size_t n) { on_consumed(n + skipped); };
         return parse_csv_text(text, shifted);
     }
-    // The decoded text is our own copy: nothing of the original content is
-    // read after this point.
-    const std::string decoded = decode_gb18030(bytes);
-    if (on_consumed) on_consumed(bytes.size());
-    return parse_csv_text(strip_utf8_bom(decoded), {});
+    // The decoded text is our own copy, given back as the parse goes on.
+    DecodedText decoded = decode_gb18030(bytes, on_consumed);
+    const std::string_view text = strip_utf8_bom(decoded.text());
+    const size_t skipped = decoded.text().size() - text.size();
+    return parse_csv_text(text, [&](size_t n) { decoded.release_prefix(n + skipped); });
 }
 
 }  // namespace palvenor

@@ -20,4 +20,9 @@ std::string format_money(double value);
 // exponent form with at least two exponent digits (1e+16, 9e-05, 1.5e-07).
 std::string format_number(double value);
 
+// The same text written to `first`, which must have room for
+// kFormatNumberMaxChars characters; returns the end of the text.
+inline constexpr int kFormatNumberMaxChars = 40;
+char* format_number_to(char* first, double value);
+
 }  // namespace palvenor

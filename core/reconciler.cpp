@@ -1,9 +1,423 @@
 #include "reconciler.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "big_buffer.h"
+#include "classification.h"
+#include "number_format.h"
+#include "reconcile_summary.h"
+#include "text_interner.h"
+#include "text_utils.h"
+
 namespace palvenor {
 
-ReconcileResult reconcile_datasets(const DataTable&, const DataTable&) {
-    throw PalvenorError("核算功能尚未实现");
+namespace {
+
+// The texts this module puts in front of the user or into a result.
+namespace texts {
+constexpr const char* kMissingSalesOrderId = "销售订单表未检测到【订单编号/订单号】字段，请检查文件！";
+constexpr const char* kMissingStatementRoles = "资金流水表未检测到【关联订单号】或【到账金额】字段，请检查文件！";
+// Defaults of an unresolved role.
+constexpr std::string_view kNoOrderDate = "-";
+constexpr std::string_view kDefaultChannel = "默认渠道";
+constexpr std::string_view kDefaultProduct = "通用商品";
+constexpr std::string_view kDefaultStatusRaw = "已完成";
+constexpr std::string_view kDefaultDayKey = "2026-10-01";
+constexpr std::string_view kDefaultAccounts = "银行";  // statement table without an account column
+constexpr std::string_view kUnmatchedAccount = "未入账";
+constexpr std::string_view kAccountSeparator = ", ";
+constexpr std::string_view kOrphanNoDate = "-";
+constexpr std::string_view kOrphanDefaultAccount = "默认账户";
+constexpr std::string_view kOrphanDefaultType = "未知流水";
+constexpr std::string_view kOrphanDefaultRemark = "订单表中无对应单号（孤立资金）";
+constexpr std::string_view kOrphanStmtIdPrefix = "STMT";
+}  // namespace texts
+
+constexpr uint32_t kNone = TextInterner::npos;
+constexpr size_t kDayKeyCodePoints = 10;
+// Below this many orders the records are built on the calling thread alone.
+constexpr size_t kParallelRecordThreshold = 50000;
+
+// g++ 12 at -O3 reports a false -Wrestrict overlap inside std::string::assign
+// from a view; the source never lies inside the destination here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+void set_text(std::string& out, std::string_view text) { out.assign(text.data(), text.size()); }
+#pragma GCC diagnostic pop
+
+// The column serving a role, or nullptr when no header matches it.
+const Column* resolve_role(const DataTable& table, const ColumnMapping& mapping, std::string_view role) {
+    const std::optional<std::string> header = find_matched_column(table.column_names(), candidates_of(mapping, role));
+    if (!header) return nullptr;
+    return &table.column(*table.column_index(*header));
+}
+
+struct SalesColumns {
+    const Column* order_id;
+    const Column* date;
+    const Column* channel;
+    const Column* product;
+    const Column* cost;
+    const Column* paid;
+    const Column* fee;
+    const Column* expected;
+    const Column* status;
+};
+
+struct StatementColumns {
+    const Column* stmt_id;
+    const Column* order_id;
+    const Column* date;
+    const Column* account;
+    const Column* amount;
+    const Column* type;
+    const Column* remark;
+};
+
+// The cell_text of a cell; a text cell is viewed in place, anything else is
+// written into `buf`, whose capacity is reused from row to row.
+std::string_view cell_text_view(const Column& column, size_t row, std::string& buf) {
+    if (column.kind(row) == CellKind::Text) return column.text_at(row);
+    column.cell_text_into(row, buf);
+    return buf;
+}
+
+std::string_view trimmed_text(const Column& column, size_t row, std::string& buf) {
+    return trim_view(cell_text_view(column, row, buf));
+}
+
+double amount_at(const Column* column, size_t row) { return column ? clean_numeric_at(*column, row, 0.0) : 0.0; }
+
+// "nan" in any letter case. No character outside A-Z lower-cases to an
+// ASCII letter of "nan", so ASCII folding is Unicode lower-casing here.
+bool is_nan_text(std::string_view text) {
+    if (text.size() != 3) return false;
+    return (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'a' && (text[2] | 0x20) == 'n';
+}
+
+// Asks for transparent huge pages on a large buffer before it is first
+// written: a million result records are several hundred MiB.
+void advise_huge_pages(void* data, size_t bytes) {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    if (bytes < 2 * kHuge) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Statement rows grouped by order-number text.
+class StatementGroups {
+public:
+    StatementGroups(const DataTable& statements, const StatementColumns& cols)
+        : keys_(statements.row_count(), statements.row_count() * 24), group_of_row_(statements.row_count(), kNone) {
+        const size_t rows = statements.row_count();
+        sums_.reserve(rows);
+        std::string buf;
+        for (size_t r = 0; r < rows; ++r) {
+            // A missing order-number cell joins no group.
+            if (cols.order_id->is_missing(r)) continue;
+            const uint32_t g = keys_.intern(trimmed_text(*cols.order_id, r, buf));
+            if (g == sums_.size()) {
+                sums_.push_back(0.0);
+                first_account_.push_back(kNone);
+            }
+            group_of_row_[r] = g;
+            sums_[g] += clean_numeric_at(*cols.amount, r, 0.0);
+            if (cols.account && !cols.account->is_missing(r)) {
+                add_account(g, accounts_.intern(cell_text_view(*cols.account, r, buf)));
+            }
+        }
+        has_account_column_ = cols.account != nullptr;
+        claimed_.assign(sums_.size(), 0);
+    }
+
+    uint32_t find(std::string_view order_text) const { return keys_.find(order_text); }
+    uint32_t group_of_row(size_t row) const { return group_of_row_[row]; }
+    std::string_view key(uint32_t group) const { return keys_.text(group); }
+    double total_received(uint32_t group) const { return sums_[group]; }
+
+    // An order carries this group's order number.
+    void claim(uint32_t group) { claimed_[group] = 1; }
+    bool claimed(uint32_t group) const { return claimed_[group] != 0; }
+
+    // The distinct account texts of the group in first-appearance order,
+    // joined with ", ".
+    void accounts_text(uint32_t group, std::string& out) const {
+        if (!has_account_column_) {
+            set_text(out, texts::kDefaultAccounts);
+            return;
+        }
+        const uint32_t first = first_account_[group];
+        if (first == kNone) {
+            out.clear();
+            return;
+        }
+        set_text(out, accounts_.text(first));
+        if (group >= extra_head_.size()) return;
+        for (uint32_t node = extra_head_[group]; node != kNone; node = extra_nodes_[node].next) {
+            out.append(texts::kAccountSeparator);
+            out.append(accounts_.text(extra_nodes_[node].account));
+        }
+    }
+
+private:
+    // Accounts after a group's first, a list per group in appearance order.
+    struct AccountNode {
+        uint32_t account;
+        uint32_t next;
+    };
+
+    void add_account(uint32_t group, uint32_t account) {
+        uint32_t& first = first_account_[group];
+        if (first == kNone) {
+            first = account;
+            return;
+        }
+        if (first == account) return;
+        if (group >= extra_head_.size()) {
+            extra_head_.resize(first_account_.size(), kNone);
+            extra_tail_.resize(first_account_.size(), kNone);
+        }
+        for (uint32_t node = extra_head_[group]; node != kNone; node = extra_nodes_[node].next) {
+            if (extra_nodes_[node].account == account) return;
+        }
+        const auto node = static_cast<uint32_t>(extra_nodes_.size());
+        extra_nodes_.push_back({account, kNone});
+        if (extra_tail_[group] == kNone) {
+            extra_head_[group] = node;
+        } else {
+            extra_nodes_[extra_tail_[group]].next = node;
+        }
+        extra_tail_[group] = node;
+    }
+
+    TextInterner keys_;
+    TextInterner accounts_;
+    ColumnVector<uint32_t> group_of_row_;
+    ColumnVector<double> sums_;
+    ColumnVector<uint32_t> first_account_;
+    std::vector<AccountNode> extra_nodes_;
+    std::vector<uint32_t> extra_head_;  // grows to cover groups with a second account
+    std::vector<uint32_t> extra_tail_;
+    std::vector<uint8_t> claimed_;
+    bool has_account_column_ = false;
+};
+
+// What the per-order pass decided for one order, kept compact until the
+// result records are built.
+struct OrderOutcome {
+    OrderFigures figures;
+    uint32_t group;
+    uint32_t status_text;
+    uint32_t channel;
+    uint32_t product;
+};
+
+SalesColumns resolve_sales(const DataTable& orders) {
+    const ColumnMapping& m = SALES_COLUMN_MAPPING;
+    SalesColumns c{};
+    c.order_id = resolve_role(orders, m, "order_id");
+    c.date = resolve_role(orders, m, "date");
+    c.channel = resolve_role(orders, m, "channel");
+    c.product = resolve_role(orders, m, "product");
+    resolve_role(orders, m, "qty");  // resolved with the others; nothing reads a quantity
+    c.cost = resolve_role(orders, m, "cost");
+    c.paid = resolve_role(orders, m, "paid");
+    c.fee = resolve_role(orders, m, "fee");
+    c.expected = resolve_role(orders, m, "expected");
+    c.status = resolve_role(orders, m, "status");
+    return c;
+}
+
+StatementColumns resolve_statements(const DataTable& statements) {
+    const ColumnMapping& m = STATEMENT_COLUMN_MAPPING;
+    StatementColumns c{};
+    c.stmt_id = resolve_role(statements, m, "stmt_id");
+    c.order_id = resolve_role(statements, m, "order_id");
+    c.date = resolve_role(statements, m, "date");
+    c.account = resolve_role(statements, m, "account");
+    c.amount = resolve_role(statements, m, "amount");
+    c.type = resolve_role(statements, m, "type");
+    c.remark = resolve_role(statements, m, "remark");
+    return c;
+}
+
+// Builds the result records of orders [begin, end).
+void build_order_records(const SalesColumns& cols, const StatementGroups& groups,
+                         const ColumnVector<OrderOutcome>& outcomes, const TextInterner& status_texts,
+                         const ReconcileSummaryBuilder& breakdowns, std::vector<ReconciledOrder>& records,
+                         size_t begin, size_t end) {
+    std::string buf;
+    for (size_t r = begin; r < end; ++r) {
+        const OrderOutcome& o = outcomes[r];
+        ReconciledOrder& rec = records[r];
+        set_text(rec.order_id, trimmed_text(*cols.order_id, r, buf));
+        if (cols.date) {
+            cols.date->cell_text_into(r, rec.order_date);
+        } else {
+            set_text(rec.order_date, texts::kNoOrderDate);
+        }
+        set_text(rec.channel, breakdowns.channel_text(o.channel));
+        set_text(rec.product, breakdowns.product_text(o.product));
+        rec.paid = o.figures.paid;
+        rec.platform_fee = o.figures.fee;
+        rec.expected_settlement = o.figures.expected;
+        rec.actual_received = o.figures.received;
+        rec.discrepancy = o.figures.diff;
+        if (o.group == kNone) {
+            set_text(rec.account, texts::kUnmatchedAccount);
+        } else {
+            groups.accounts_text(o.group, rec.account);
+        }
+        set_text(rec.status_raw, status_texts.text(o.status_text));
+        set_text(rec.rec_status, status_code(o.figures.status));
+        rec.rec_desc = status_description(o.figures.status, o.figures.expected, o.figures.received, o.figures.diff);
+    }
+}
+
+std::vector<ReconciledOrder> build_all_order_records(const SalesColumns& cols, const StatementGroups& groups,
+                                                     const ColumnVector<OrderOutcome>& outcomes,
+                                                     const TextInterner& status_texts,
+                                                     const ReconcileSummaryBuilder& breakdowns) {
+    const size_t n = outcomes.size();
+    std::vector<ReconciledOrder> records;
+    records.reserve(n);
+    advise_huge_pages(records.data(), n * sizeof(ReconciledOrder));
+    records.resize(n);
+    if (n < kParallelRecordThreshold || std::thread::hardware_concurrency() < 2) {
+        build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, 0, n);
+        return records;
+    }
+    // The records are independent: the second half is built on a helper thread.
+    const size_t mid = n / 2;
+    std::exception_ptr helper_failure;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, mid, n);
+            } catch (...) {
+                helper_failure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: build everything here.
+        build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, 0, n);
+        return records;
+    }
+    try {
+        build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, 0, mid);
+    } catch (...) {
+        helper.join();
+        throw;
+    }
+    helper.join();
+    if (helper_failure) std::rethrow_exception(helper_failure);
+    return records;
+}
+
+std::vector<OrphanStatement> collect_orphans(const DataTable& statements, const StatementColumns& cols,
+                                             const StatementGroups& groups) {
+    std::vector<OrphanStatement> orphans;
+    const size_t rows = statements.row_count();
+    for (size_t r = 0; r < rows; ++r) {
+        const uint32_t g = groups.group_of_row(r);
+        // A missing order-number cell reads "nan", which is never an orphan.
+        if (g == kNone) continue;
+        const std::string_view order_text = groups.key(g);
+        if (order_text.empty() || groups.claimed(g) || is_nan_text(order_text)) continue;
+        OrphanStatement o;
+        if (cols.stmt_id) {
+            cols.stmt_id->cell_text_into(r, o.stmt_id);
+        } else {
+            set_text(o.stmt_id, texts::kOrphanStmtIdPrefix);
+            o.stmt_id.append(std::to_string(r));
+        }
+        set_text(o.order_id, order_text);
+        if (cols.date) cols.date->cell_text_into(r, o.date); else set_text(o.date, texts::kOrphanNoDate);
+        if (cols.account) cols.account->cell_text_into(r, o.account); else set_text(o.account, texts::kOrphanDefaultAccount);
+        o.amount = clean_numeric_at(*cols.amount, r, 0.0);
+        if (cols.type) cols.type->cell_text_into(r, o.type); else set_text(o.type, texts::kOrphanDefaultType);
+        if (cols.remark) cols.remark->cell_text_into(r, o.remark); else set_text(o.remark, texts::kOrphanDefaultRemark);
+        orphans.push_back(std::move(o));
+    }
+    return orphans;
+}
+
+}  // namespace
+
+ReconcileResult reconcile_datasets(const DataTable& df_orders, const DataTable& df_statements) {
+    // Every role of both tables is resolved before any row is read.
+    const SalesColumns sales = resolve_sales(df_orders);
+    const StatementColumns stmts = resolve_statements(df_statements);
+    if (!sales.order_id) throw PalvenorError(texts::kMissingSalesOrderId);
+    if (!stmts.order_id || !stmts.amount) throw PalvenorError(texts::kMissingStatementRoles);
+
+    StatementGroups groups(df_statements, stmts);
+
+    const size_t n_orders = df_orders.row_count();
+    ReconcileSummaryBuilder breakdowns;
+    TextInterner status_texts(16);
+    std::vector<uint8_t> status_is_refund;
+    ColumnVector<OrderOutcome> outcomes(n_orders);
+
+    std::string order_buf, text_buf;
+    for (size_t r = 0; r < n_orders; ++r) {
+        OrderOutcome& o = outcomes[r];
+        OrderFigures& f = o.figures;
+
+        const std::string_view order_text = trimmed_text(*sales.order_id, r, order_buf);
+        o.group = groups.find(order_text);
+        const bool matched = o.group != kNone;
+        // The order's number is known now, so a statement carrying it is no orphan.
+        if (matched) groups.claim(o.group);
+
+        const std::string_view status_raw =
+            sales.status ? trimmed_text(*sales.status, r, text_buf) : texts::kDefaultStatusRaw;
+        o.status_text = status_texts.intern(status_raw);
+        if (o.status_text == status_is_refund.size()) status_is_refund.push_back(is_refund_status(status_raw));
+
+        o.channel = breakdowns.channel_id(sales.channel ? trimmed_text(*sales.channel, r, text_buf)
+                                                        : texts::kDefaultChannel);
+        o.product = breakdowns.product_id(sales.product ? trimmed_text(*sales.product, r, text_buf)
+                                                        : texts::kDefaultProduct);
+        const uint32_t day = breakdowns.day_id(
+            sales.date ? first_code_points(cell_text_view(*sales.date, r, text_buf), kDayKeyCodePoints)
+                       : texts::kDefaultDayKey);
+
+        f.paid = amount_at(sales.paid, r);
+        f.fee = amount_at(sales.fee, r);
+        f.cost = amount_at(sales.cost, r);
+        // Paid minus commission stands in only when there is no expected-settlement column at all.
+        f.expected = sales.expected ? amount_at(sales.expected, r) : f.paid - f.fee;
+        f.received = matched ? groups.total_received(o.group) : 0.0;
+        f.diff = round_2(f.expected - f.received);
+        f.status = classify_order(status_is_refund[o.status_text] != 0, matched, f.received, f.diff);
+
+        breakdowns.add_order(f, o.channel, o.product, day);
+    }
+
+    ReconcileResult result;
+    result.reconciled_orders = build_all_order_records(sales, groups, outcomes, status_texts, breakdowns);
+    for (size_t r = 0; r < n_orders; ++r) {
+        if (is_issue(outcomes[r].figures.status)) result.discrepancies.push_back(result.reconciled_orders[r]);
+    }
+    result.orphan_statements = collect_orphans(df_statements, stmts, groups);
+    result.summary = breakdowns.summary(static_cast<int64_t>(n_orders), static_cast<int64_t>(df_statements.row_count()),
+                                        static_cast<int64_t>(result.orphan_statements.size()));
+    result.channel_stats = breakdowns.channel_stats();
+    result.sku_stats = breakdowns.sku_stats();
+    result.date_timeline = breakdowns.date_timeline();
+    return result;
 }
 
 ReconcileResult reconcile_files(const std::filesystem::path& orders_file_path,

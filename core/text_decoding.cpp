@@ -1,7 +1,14 @@
 #include "text_decoding.h"
 
+#include <sys/mman.h>
 #include <unicode/ucnv.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include <iterator>
 #include <memory>
 
 #include "csv_messages.h"
@@ -38,7 +45,46 @@ void check_utf8(std::string_view bytes) {
     if (bad != std::string_view::npos) throw DecodingError(csv_messages::invalid_utf8(bad));
 }
 
-std::string decode_gb18030(std::string_view bytes) {
+DecodedText::DecodedText(size_t capacity) : capacity_(capacity) {
+    if (capacity_ == 0) return;
+    void* p = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, capacity_, MADV_HUGEPAGE);
+    data_ = static_cast<char*>(p);
+}
+
+DecodedText::~DecodedText() {
+    if (data_) ::munmap(data_, capacity_);
+}
+
+DecodedText::DecodedText(DecodedText&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      released_(std::exchange(other.released_, 0)) {}
+
+DecodedText& DecodedText::operator=(DecodedText&& other) noexcept {
+    if (this != &other) {
+        if (data_) ::munmap(data_, capacity_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        released_ = std::exchange(other.released_, 0);
+    }
+    return *this;
+}
+
+void DecodedText::release_prefix(size_t count) {
+    if (!data_) return;
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t end = std::min(count, size_) / page * page;
+    if (end > released_) {
+        ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+    }
+}
+
+DecodedText decode_gb18030(std::string_view bytes, const std::function<void(size_t)>& on_consumed) {
     ConverterPtr source = open_converter("gb18030");
     ConverterPtr target = open_converter("utf-8");
     UErrorCode status = U_ZERO_ERROR;
@@ -46,22 +92,31 @@ std::string decode_gb18030(std::string_view bytes) {
     if (U_FAILURE(status)) throw PalvenorError(csv_messages::decoder_unavailable());
 
     // One GB18030 byte never grows beyond 1.5 UTF-8 bytes (2 -> 3, 4 -> 4, 1 -> 1),
-    // so one call with this much room cannot overflow.
-    std::string out(bytes.size() + bytes.size() / 2 + 16, '\0');
-    char* out_begin = out.data();
+    // so this much room cannot overflow.
+    DecodedText out(bytes.size() + bytes.size() / 2 + 16);
+    char* const out_begin = out.data();
     char* out_pos = out_begin;
     const char* src = bytes.data();
     const char* const src_end = src + bytes.size();
     UChar pivot[4096];
     UChar* pivot_source = pivot;
     UChar* pivot_target = pivot;
-    ucnv_convertEx(target.get(), source.get(), &out_pos, out_begin + out.size(), &src, src_end, pivot, &pivot_source,
-                   &pivot_target, pivot + std::size(pivot), true, true, &status);
-    if (U_FAILURE(status)) {
-        const size_t offset = static_cast<size_t>(src - bytes.data());
-        throw PalvenorError(csv_messages::invalid_in_both_encodings(csv_line_number(bytes, offset)));
-    }
-    out.resize(static_cast<size_t>(out_pos - out_begin));
+    // In steps, so that the caller can drop the input already decoded.
+    constexpr size_t kStep = size_t{1} << 20;
+    bool first = true;
+    do {
+        const char* const step_end = static_cast<size_t>(src_end - src) > kStep ? src + kStep : src_end;
+        const bool last = step_end == src_end;
+        ucnv_convertEx(target.get(), source.get(), &out_pos, out_begin + out.capacity(), &src, step_end, pivot,
+                       &pivot_source, &pivot_target, pivot + std::size(pivot), first, last, &status);
+        first = false;
+        if (U_FAILURE(status)) {
+            const size_t offset = static_cast<size_t>(src - bytes.data());
+            throw PalvenorError(csv_messages::invalid_in_both_encodings(csv_line_number(bytes, offset)));
+        }
+        if (on_consumed) on_consumed(static_cast<size_t>(src - bytes.data()));
+    } while (src != src_end);
+    out.set_size(static_cast<size_t>(out_pos - out_begin));
     return out;
 }
 

@@ -91,7 +91,7 @@ TEST(ReadDataFile, FileErrors) {
     EXPECT_NE(both.find("GB18030"), std::string::npos) << both;
 }
 
-TEST(ReadDataFile, LargeMappedCsvIsReadWhole) {
+TEST(ReadDataFile, LargeMappedCsvIsReadWholeInBothEncodings) {
     // Larger than several release steps of the mapped input: every row must
     // still be read from the file's own bytes.
     const TempDir dir;
@@ -100,12 +100,20 @@ TEST(ReadDataFile, LargeMappedCsvIsReadWhole) {
     for (size_t i = 0; i < rows; ++i) {
         content += std::to_string(10000000 + i) + ",天猫旗舰店" + std::to_string(i % 3) + "," + std::to_string(i % 1000) + ".25\r\n";
     }
-    const DataTable t = read_data_file(dir.write("big.csv", content));
-    ASSERT_EQ(t.row_count(), rows);
-    EXPECT_EQ(t.column_names()[0], "订单编号");
-    for (size_t r : {size_t{0}, size_t{199999}, rows - 1}) {
-        EXPECT_EQ(cell_text(t.cell(r, "订单编号")), std::to_string(10000000 + r));
-        EXPECT_EQ(cell_text(t.cell(r, "渠道")), "天猫旗舰店" + std::to_string(r % 3));
-        EXPECT_EQ(cell_text(t.cell(r, "金额")), std::to_string(r % 1000) + ".25");
+    // The same table in GB18030: its input and its decoded text are both given back while reading.
+    std::string gb = "\xB6\xA9\xB5\xA5\xB1\xE0\xBA\xC5,\xC7\xFE\xB5\xC0,\xBD\xF0\xB6\xEE\r\n";
+    for (size_t i = 0; i < rows; ++i) {
+        gb += std::to_string(10000000 + i) + ",\xCC\xEC\xC3\xA8\xC6\xEC\xBD\xA2\xB5\xEA" + std::to_string(i % 3) + "," +
+              std::to_string(i % 1000) + ".25\r\n";
+    }
+    for (const auto& [name, bytes] : {std::pair{"big.csv", &content}, std::pair{"big_gb.csv", &gb}}) {
+        const DataTable t = read_data_file(dir.write(name, *bytes));
+        ASSERT_EQ(t.row_count(), rows) << name;
+        EXPECT_EQ(t.column_names(), (std::vector<std::string>{"订单编号", "渠道", "金额"})) << name;
+        for (size_t r : {size_t{0}, size_t{199999}, rows - 1}) {
+            EXPECT_EQ(cell_text(t.cell(r, "订单编号")), std::to_string(10000000 + r)) << name;
+            EXPECT_EQ(cell_text(t.cell(r, "渠道")), "天猫旗舰店" + std::to_string(r % 3)) << name;
+            EXPECT_EQ(cell_text(t.cell(r, "金额")), std::to_string(r % 1000) + ".25") << name;
+        }
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "error.h"
@@ -104,12 +106,25 @@ TEST(TextDecoding, Utf8CheckThrowsTheDecodingErrorOnly) {
     EXPECT_EQ(strip_utf8_bom("\xEF\xBB"), "\xEF\xBB");
 }
 
+TEST(TextDecoding, Gb18030ReportsConsumedInputInSteps) {
+    // 订 repeated across several steps; every report grows and the last covers everything.
+    std::string gb;
+    for (int i = 0; i < 1500000; ++i) gb += "\xB6\xA9";
+    std::vector<size_t> reports;
+    const DecodedText text = decode_gb18030(gb, [&](size_t n) { reports.push_back(n); });
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), gb.size());
+    ASSERT_EQ(text.text().size(), 4500000u);
+    EXPECT_EQ(text.text().substr(text.text().size() - 6), "订订");
+}
+
 TEST(TextDecoding, Gb18030) {
-    EXPECT_EQ(decode_gb18030("\xB6\xA9\xB5\xA5\xB1\xE0\xBA\xC5,a\r\n"), "订单编号,a\r\n");
-    EXPECT_EQ(decode_gb18030("\xA2\xE3"), "€");
-    EXPECT_EQ(decode_gb18030("\x95\x32\x82\x36"), "\xF0\xA0\x80\x80");  // four-byte form: U+20000
-    EXPECT_EQ(decode_gb18030("\x84\x31\x95\x33" "a"), "\xEF\xBB\xBF" "a");  // U+FEFF, removed later by strip_utf8_bom
-    EXPECT_EQ(decode_gb18030(""), "");
+    EXPECT_EQ(decode_gb18030("\xB6\xA9\xB5\xA5\xB1\xE0\xBA\xC5,a\r\n").text(), "订单编号,a\r\n");
+    EXPECT_EQ(decode_gb18030("\xA2\xE3").text(), "€");
+    EXPECT_EQ(decode_gb18030("\x95\x32\x82\x36").text(), "\xF0\xA0\x80\x80");  // four-byte form: U+20000
+    EXPECT_EQ(decode_gb18030("\x84\x31\x95\x33" "a").text(), "\xEF\xBB\xBF" "a");  // U+FEFF, removed later by strip_utf8_bom
+    EXPECT_EQ(decode_gb18030("").text(), "");
     for (const std::string& bad : {std::string("a,\xFF\n"), std::string("\xB6"), std::string("ab\x80"),
                                   std::string("\x81\x30")}) {
         try {
