@@ -255,8 +255,10 @@ StatementColumns resolve_statements(const DataTable& statements) {
 void build_order_records(const SalesColumns& cols, const StatementGroups& groups,
                          const ColumnVector<OrderOutcome>& outcomes, const TextInterner& status_texts,
                          const ReconcileSummaryBuilder& breakdowns, std::vector<ReconciledOrder>& records,
-                         size_t begin, size_t end) {
+                         std::vector<ReconciledOrder>& discrepancies, size_t first_discrepancy, size_t begin,
+                         size_t end) {
     std::string buf;
+    size_t next_discrepancy = first_discrepancy;
     for (size_t r = begin; r < end; ++r) {
         const OrderOutcome& o = outcomes[r];
         ReconciledOrder& rec = records[r];
@@ -281,48 +283,72 @@ void build_order_records(const SalesColumns& cols, const StatementGroups& groups
         set_text(rec.status_raw, status_texts.text(o.status_text));
         set_text(rec.rec_status, status_code(o.figures.status));
         rec.rec_desc = status_description(o.figures.status, o.figures.expected, o.figures.received, o.figures.diff);
+        // The discrepancy list holds copies of the issue records, in order.
+        if (is_issue(o.figures.status)) discrepancies[next_discrepancy++] = rec;
     }
 }
 
-std::vector<ReconciledOrder> build_all_order_records(const SalesColumns& cols, const StatementGroups& groups,
-                                                     const ColumnVector<OrderOutcome>& outcomes,
-                                                     const TextInterner& status_texts,
-                                                     const ReconcileSummaryBuilder& breakdowns) {
-    const size_t n = outcomes.size();
+// A vector of `n` default records whose pages are advised for huge pages
+// before the records first touch them.
+std::vector<ReconciledOrder> make_record_vector(size_t n) {
     std::vector<ReconciledOrder> records;
     records.reserve(n);
     advise_huge_pages(records.data(), n * sizeof(ReconciledOrder));
     records.resize(n);
+    return records;
+}
+
+// Fills result.reconciled_orders and result.discrepancies.
+void build_all_order_records(const SalesColumns& cols, const StatementGroups& groups,
+                             const ColumnVector<OrderOutcome>& outcomes, const TextInterner& status_texts,
+                             const ReconcileSummaryBuilder& breakdowns, ReconcileResult& result) {
+    const size_t n = outcomes.size();
+    const size_t mid = n / 2;
+    size_t issues_before_mid = 0, issues = 0;
+    for (size_t r = 0; r < n; ++r) {
+        if (r == mid) issues_before_mid = issues;
+        if (is_issue(outcomes[r].figures.status)) ++issues;
+    }
+    if (mid == n) issues_before_mid = issues;
+    std::vector<ReconciledOrder> records = make_record_vector(n);
+    std::vector<ReconciledOrder> discrepancies = make_record_vector(issues);
+    const auto build = [&](size_t begin, size_t end, size_t first_discrepancy) {
+        build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, discrepancies,
+                            first_discrepancy, begin, end);
+    };
+    const auto finish = [&] {
+        result.reconciled_orders = std::move(records);
+        result.discrepancies = std::move(discrepancies);
+    };
     if (n < kParallelRecordThreshold || std::thread::hardware_concurrency() < 2) {
-        build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, 0, n);
-        return records;
+        build(0, n, 0);
+        return finish();
     }
     // The records are independent: the second half is built on a helper thread.
-    const size_t mid = n / 2;
     std::exception_ptr helper_failure;
     std::thread helper;
     try {
         helper = std::thread([&] {
             try {
-                build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, mid, n);
+                build(mid, n, issues_before_mid);
             } catch (...) {
                 helper_failure = std::current_exception();
             }
         });
     } catch (const std::system_error&) {
         // No thread to be had: build everything here.
-        build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, 0, n);
-        return records;
+        build(0, n, 0);
+        return finish();
     }
     try {
-        build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, 0, mid);
+        build(0, mid, 0);
     } catch (...) {
         helper.join();
         throw;
     }
     helper.join();
     if (helper_failure) std::rethrow_exception(helper_failure);
-    return records;
+    finish();
 }
 
 std::vector<OrphanStatement> collect_orphans(const DataTable& statements, const StatementColumns& cols,
@@ -407,10 +433,7 @@ ReconcileResult reconcile_datasets(const DataTable& df_orders, const DataTable& 
     }
 
     ReconcileResult result;
-    result.reconciled_orders = build_all_order_records(sales, groups, outcomes, status_texts, breakdowns);
-    for (size_t r = 0; r < n_orders; ++r) {
-        if (is_issue(outcomes[r].figures.status)) result.discrepancies.push_back(result.reconciled_orders[r]);
-    }
+    build_all_order_records(sales, groups, outcomes, status_texts, breakdowns, result);
     result.orphan_statements = collect_orphans(df_statements, stmts, groups);
     result.summary = breakdowns.summary(static_cast<int64_t>(n_orders), static_cast<int64_t>(df_statements.row_count()),
                                         static_cast<int64_t>(result.orphan_statements.size()));
