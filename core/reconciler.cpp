@@ -114,6 +114,40 @@ void advise_huge_pages(void* data, size_t bytes) {
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+// Hashes of the order-number texts of the rows, computed kAhead rows before
+// their look-up so that the table slot is in cache when the look-up comes.
+// `hash_of(row)` gives the hash of a row's text (any value for a row that is
+// never looked up).
+template <class HashOf>
+class HashLookahead {
+public:
+    HashLookahead(const TextInterner& table, size_t rows, HashOf hash_of)
+        : table_(table), rows_(rows), hash_of_(hash_of) {
+        for (size_t r = 0; r < rows && r < kAhead; ++r) load(r);
+    }
+
+    // The hash of `row`; rows are asked for in increasing order, none skipped.
+    uint64_t next(size_t row) {
+        const uint64_t h = ring_[row % kAhead];
+        if (row + kAhead < rows_) load(row + kAhead);
+        return h;
+    }
+
+private:
+    static constexpr size_t kAhead = 16;
+
+    void load(size_t row) {
+        const uint64_t h = hash_of_(row);
+        ring_[row % kAhead] = h;
+        table_.prefetch(h);
+    }
+
+    const TextInterner& table_;
+    size_t rows_;
+    HashOf hash_of_;
+    uint64_t ring_[kAhead] = {};
+};
+
 // Statement rows grouped by order-number text.
 class StatementGroups {
 public:
@@ -121,11 +155,15 @@ public:
         : keys_(statements.row_count(), statements.row_count() * 24), group_of_row_(statements.row_count(), kNone) {
         const size_t rows = statements.row_count();
         sums_.reserve(rows);
-        std::string buf;
+        std::string buf, ahead_buf;
+        HashLookahead ahead(keys_, rows, [&](size_t row) {
+            return TextInterner::hash_text(trimmed_text(*cols.order_id, row, ahead_buf));
+        });
         for (size_t r = 0; r < rows; ++r) {
+            const uint64_t h = ahead.next(r);
             // A missing order-number cell joins no group.
             if (cols.order_id->is_missing(r)) continue;
-            const uint32_t g = keys_.intern(trimmed_text(*cols.order_id, r, buf));
+            const uint32_t g = keys_.intern_hashed(trimmed_text(*cols.order_id, r, buf), h);
             if (g == sums_.size()) {
                 sums_.push_back(0.0);
                 first_account_.push_back(kNone);
@@ -140,7 +178,8 @@ public:
         claimed_.assign(sums_.size(), 0);
     }
 
-    uint32_t find(std::string_view order_text) const { return keys_.find(order_text); }
+    uint32_t find_hashed(std::string_view order_text, uint64_t h) const { return keys_.find_hashed(order_text, h); }
+    const TextInterner& keys() const { return keys_; }
     uint32_t group_of_row(size_t row) const { return group_of_row_[row]; }
     std::string_view key(uint32_t group) const { return keys_.text(group); }
     double total_received(uint32_t group) const { return sums_[group]; }
@@ -396,13 +435,16 @@ ReconcileResult reconcile_datasets(const DataTable& df_orders, const DataTable& 
     std::vector<uint8_t> status_is_refund;
     ColumnVector<OrderOutcome> outcomes(n_orders);
 
-    std::string order_buf, text_buf;
+    std::string order_buf, text_buf, ahead_buf;
+    HashLookahead ahead(groups.keys(), n_orders, [&](size_t row) {
+        return TextInterner::hash_text(trimmed_text(*sales.order_id, row, ahead_buf));
+    });
     for (size_t r = 0; r < n_orders; ++r) {
         OrderOutcome& o = outcomes[r];
         OrderFigures& f = o.figures;
 
         const std::string_view order_text = trimmed_text(*sales.order_id, r, order_buf);
-        o.group = groups.find(order_text);
+        o.group = groups.find_hashed(order_text, ahead.next(r));
         const bool matched = o.group != kNone;
         // The order's number is known now, so a statement carrying it is no orphan.
         if (matched) groups.claim(o.group);

@@ -31,8 +31,10 @@ public:
     }
 
     // The id of `text`, or npos when it was never inserted.
-    uint32_t find(std::string_view text) const {
-        const uint64_t h = hash_text(text);
+    uint32_t find(std::string_view text) const { return find_hashed(text, hash_text(text)); }
+
+    // find() for a text whose hash_text() is `h`.
+    uint32_t find_hashed(std::string_view text, uint64_t h) const {
         const auto tag = static_cast<uint32_t>(h >> 32);
         for (size_t slot = h & mask_;; slot = (slot + 1) & mask_) {
             const Slot s = slots_[slot];
@@ -42,8 +44,10 @@ public:
     }
 
     // The id of `text`, inserting it when new.
-    uint32_t intern(std::string_view text) {
-        const uint64_t h = hash_text(text);
+    uint32_t intern(std::string_view text) { return intern_hashed(text, hash_text(text)); }
+
+    // intern() for a text whose hash_text() is `h`.
+    uint32_t intern_hashed(std::string_view text, uint64_t h) {
         const auto tag = static_cast<uint32_t>(h >> 32);
         size_t slot = h & mask_;
         for (;; slot = (slot + 1) & mask_) {
@@ -59,6 +63,11 @@ public:
         if (2 * lengths_.size() > slots_.size()) rehash(slots_.size() * 2);
         return id;
     }
+
+    // Starts loading the first slot a text of hash `h` probes. A large
+    // table is a cache miss per look-up; callers that know the texts of
+    // coming look-ups ask for their slots a few rows ahead.
+    void prefetch(uint64_t h) const { __builtin_prefetch(slots_.data() + (h & mask_)); }
 
     static uint64_t hash_text(std::string_view text) {
         // 8 bytes at a time, multiplicative mixing; order numbers are short.
