@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -290,41 +291,50 @@ StatementColumns resolve_statements(const DataTable& statements) {
     return c;
 }
 
-// Builds the result records of orders [begin, end).
-void build_order_records(const SalesColumns& cols, const StatementGroups& groups,
-                         const ColumnVector<OrderOutcome>& outcomes, const TextInterner& status_texts,
-                         const ReconcileSummaryBuilder& breakdowns, std::vector<ReconciledOrder>& records,
-                         std::vector<ReconciledOrder>& discrepancies, size_t first_discrepancy, size_t begin,
-                         size_t end) {
-    std::string buf;
-    size_t next_discrepancy = first_discrepancy;
-    for (size_t r = begin; r < end; ++r) {
-        const OrderOutcome& o = outcomes[r];
-        ReconciledOrder& rec = records[r];
-        set_text(rec.order_id, trimmed_text(*cols.order_id, r, buf));
-        if (cols.date) {
-            cols.date->cell_text_into(r, rec.order_date);
-        } else {
-            set_text(rec.order_date, texts::kNoOrderDate);
+// Work run on a helper thread when one is to be had. join() waits for it and
+// rethrows its failure; without a thread, join() runs the work on the caller.
+// A task still running when its owner unwinds is waited for.
+class BackgroundTask {
+public:
+    BackgroundTask(std::function<void()> work, bool use_thread) : work_(std::move(work)) {
+        if (!use_thread) return;
+        try {
+            thread_ = std::thread([this] {
+                try {
+                    work_();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: join() does the work.
         }
-        set_text(rec.channel, breakdowns.channel_text(o.channel));
-        set_text(rec.product, breakdowns.product_text(o.product));
-        rec.paid = o.figures.paid;
-        rec.platform_fee = o.figures.fee;
-        rec.expected_settlement = o.figures.expected;
-        rec.actual_received = o.figures.received;
-        rec.discrepancy = o.figures.diff;
-        if (o.group == kNone) {
-            set_text(rec.account, texts::kUnmatchedAccount);
-        } else {
-            groups.accounts_text(o.group, rec.account);
-        }
-        set_text(rec.status_raw, status_texts.text(o.status_text));
-        set_text(rec.rec_status, status_code(o.figures.status));
-        rec.rec_desc = status_description(o.figures.status, o.figures.expected, o.figures.received, o.figures.diff);
-        // The discrepancy list holds copies of the issue records, in order.
-        if (is_issue(o.figures.status)) discrepancies[next_discrepancy++] = rec;
     }
+    BackgroundTask(const BackgroundTask&) = delete;
+    BackgroundTask& operator=(const BackgroundTask&) = delete;
+    ~BackgroundTask() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void join() {
+        if (thread_.joinable()) {
+            thread_.join();
+            if (failure_) std::rethrow_exception(failure_);
+        } else if (!done_) {
+            done_ = true;
+            work_();
+        }
+    }
+
+private:
+    std::function<void()> work_;
+    std::thread thread_;
+    std::exception_ptr failure_;
+    bool done_ = false;
+};
+
+bool use_helper_thread(size_t orders) {
+    return orders >= kParallelRecordThreshold && std::thread::hardware_concurrency() >= 2;
 }
 
 // A vector of `n` default records whose pages are advised for huge pages
@@ -337,10 +347,55 @@ std::vector<ReconciledOrder> make_record_vector(size_t n) {
     return records;
 }
 
-// Fills result.reconciled_orders and result.discrepancies.
-void build_all_order_records(const SalesColumns& cols, const StatementGroups& groups,
-                             const ColumnVector<OrderOutcome>& outcomes, const TextInterner& status_texts,
-                             const ReconcileSummaryBuilder& breakdowns, ReconcileResult& result) {
+// The texts of a result record that come straight from the sales row: the
+// same texts the matching pass interns, so they need nothing from it and can
+// be written while it runs.
+void fill_order_texts(const SalesColumns& cols, std::vector<ReconciledOrder>& records) {
+    std::string buf;
+    for (size_t r = 0; r < records.size(); ++r) {
+        ReconciledOrder& rec = records[r];
+        set_text(rec.order_id, trimmed_text(*cols.order_id, r, buf));
+        if (cols.date) {
+            cols.date->cell_text_into(r, rec.order_date);
+        } else {
+            set_text(rec.order_date, texts::kNoOrderDate);
+        }
+        set_text(rec.channel, cols.channel ? trimmed_text(*cols.channel, r, buf) : texts::kDefaultChannel);
+        set_text(rec.product, cols.product ? trimmed_text(*cols.product, r, buf) : texts::kDefaultProduct);
+        set_text(rec.status_raw, cols.status ? trimmed_text(*cols.status, r, buf) : texts::kDefaultStatusRaw);
+    }
+}
+
+// Completes the result records of orders [begin, end) with the outcome of
+// the matching pass, and copies the issue records into `discrepancies` from
+// `first_discrepancy` on.
+void complete_order_records(const StatementGroups& groups, const ColumnVector<OrderOutcome>& outcomes,
+                            std::vector<ReconciledOrder>& records, std::vector<ReconciledOrder>& discrepancies,
+                            size_t first_discrepancy, size_t begin, size_t end) {
+    size_t next_discrepancy = first_discrepancy;
+    for (size_t r = begin; r < end; ++r) {
+        const OrderOutcome& o = outcomes[r];
+        ReconciledOrder& rec = records[r];
+        rec.paid = o.figures.paid;
+        rec.platform_fee = o.figures.fee;
+        rec.expected_settlement = o.figures.expected;
+        rec.actual_received = o.figures.received;
+        rec.discrepancy = o.figures.diff;
+        if (o.group == kNone) {
+            set_text(rec.account, texts::kUnmatchedAccount);
+        } else {
+            groups.accounts_text(o.group, rec.account);
+        }
+        set_text(rec.rec_status, status_code(o.figures.status));
+        rec.rec_desc = status_description(o.figures.status, o.figures.expected, o.figures.received, o.figures.diff);
+        // The discrepancy list holds copies of the issue records, in order.
+        if (is_issue(o.figures.status)) discrepancies[next_discrepancy++] = rec;
+    }
+}
+
+// Completes `records` and fills result.reconciled_orders and result.discrepancies.
+void finish_order_records(const StatementGroups& groups, const ColumnVector<OrderOutcome>& outcomes,
+                          std::vector<ReconciledOrder> records, ReconcileResult& result) {
     const size_t n = outcomes.size();
     const size_t mid = n / 2;
     size_t issues_before_mid = 0, issues = 0;
@@ -349,45 +404,17 @@ void build_all_order_records(const SalesColumns& cols, const StatementGroups& gr
         if (is_issue(outcomes[r].figures.status)) ++issues;
     }
     if (mid == n) issues_before_mid = issues;
-    std::vector<ReconciledOrder> records = make_record_vector(n);
     std::vector<ReconciledOrder> discrepancies = make_record_vector(issues);
-    const auto build = [&](size_t begin, size_t end, size_t first_discrepancy) {
-        build_order_records(cols, groups, outcomes, status_texts, breakdowns, records, discrepancies,
-                            first_discrepancy, begin, end);
-    };
-    const auto finish = [&] {
-        result.reconciled_orders = std::move(records);
-        result.discrepancies = std::move(discrepancies);
-    };
-    if (n < kParallelRecordThreshold || std::thread::hardware_concurrency() < 2) {
-        build(0, n, 0);
-        return finish();
+    {
+        // The records are independent: the second half is completed on a helper thread.
+        BackgroundTask second_half(
+            [&] { complete_order_records(groups, outcomes, records, discrepancies, issues_before_mid, mid, n); },
+            use_helper_thread(n));
+        complete_order_records(groups, outcomes, records, discrepancies, 0, 0, mid);
+        second_half.join();
     }
-    // The records are independent: the second half is built on a helper thread.
-    std::exception_ptr helper_failure;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            try {
-                build(mid, n, issues_before_mid);
-            } catch (...) {
-                helper_failure = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: build everything here.
-        build(0, n, 0);
-        return finish();
-    }
-    try {
-        build(0, mid, 0);
-    } catch (...) {
-        helper.join();
-        throw;
-    }
-    helper.join();
-    if (helper_failure) std::rethrow_exception(helper_failure);
-    finish();
+    result.reconciled_orders = std::move(records);
+    result.discrepancies = std::move(discrepancies);
 }
 
 std::vector<OrphanStatement> collect_orphans(const DataTable& statements, const StatementColumns& cols,
@@ -427,9 +454,19 @@ ReconcileResult reconcile_datasets(const DataTable& df_orders, const DataTable& 
     if (!sales.order_id) throw PalvenorError(texts::kMissingSalesOrderId);
     if (!stmts.order_id || !stmts.amount) throw PalvenorError(texts::kMissingStatementRoles);
 
+    // The record texts taken straight from the sales rows are written on a
+    // helper thread while this one groups the statements and matches orders.
+    const size_t n_orders = df_orders.row_count();
+    std::vector<ReconciledOrder> records;
+    BackgroundTask order_texts(
+        [&] {
+            records = make_record_vector(n_orders);
+            fill_order_texts(sales, records);
+        },
+        use_helper_thread(n_orders));
+
     StatementGroups groups(df_statements, stmts);
 
-    const size_t n_orders = df_orders.row_count();
     ReconcileSummaryBuilder breakdowns;
     TextInterner status_texts(16);
     std::vector<uint8_t> status_is_refund;
@@ -475,7 +512,8 @@ ReconcileResult reconcile_datasets(const DataTable& df_orders, const DataTable& 
     }
 
     ReconcileResult result;
-    build_all_order_records(sales, groups, outcomes, status_texts, breakdowns, result);
+    order_texts.join();
+    finish_order_records(groups, outcomes, std::move(records), result);
     result.orphan_statements = collect_orphans(df_statements, stmts, groups);
     result.summary = breakdowns.summary(static_cast<int64_t>(n_orders), static_cast<int64_t>(df_statements.row_count()),
                                         static_cast<int64_t>(result.orphan_statements.size()));
