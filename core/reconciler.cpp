@@ -92,8 +92,38 @@ std::string_view cell_text_view(const Column& column, size_t row, std::string& b
     return buf;
 }
 
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool is_visible_ascii(char c) { return c >= 0x21 && c <= 0x7E; }
+// A lead byte of a three-byte sequence for U+4000..U+9FFF: common CJK, none
+// of it white space.
+bool is_cjk_lead(char c) { return static_cast<unsigned char>(c) >= 0xE4 && static_cast<unsigned char>(c) <= 0xE9; }
+
+// trim_view(text): texts that start and end with a visible ASCII character or
+// a complete common CJK character (nearly every cell) are returned as they
+// are without decoding; the rest go through trim_view.
+std::string_view trim_fast(std::string_view text) {
+    const size_t n = text.size();
+    if (n == 0) return text;
+    const bool plain_start = is_visible_ascii(text[0]) ||
+                             (n >= 3 && is_cjk_lead(text[0]) && is_continuation_byte(text[1]) &&
+                              is_continuation_byte(text[2]));
+    const bool plain_end = is_visible_ascii(text[n - 1]) ||
+                           (n >= 3 && is_cjk_lead(text[n - 3]) && is_continuation_byte(text[n - 2]) &&
+                            is_continuation_byte(text[n - 1]));
+    return plain_start && plain_end ? text : trim_view(text);
+}
+
 std::string_view trimmed_text(const Column& column, size_t row, std::string& buf) {
-    return trim_view(cell_text_view(column, row, buf));
+    return trim_fast(cell_text_view(column, row, buf));
+}
+
+// first_code_points(text, kDayKeyCodePoints), without decoding an ASCII start.
+std::string_view day_key_of(std::string_view text) {
+    const size_t n = std::min(text.size(), kDayKeyCodePoints);
+    for (size_t i = 0; i < n; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return first_code_points(text, kDayKeyCodePoints);
+    }
+    return text.substr(0, n);
 }
 
 double amount_at(const Column* column, size_t row) { return column ? clean_numeric_at(*column, row, 0.0) : 0.0; }
@@ -496,7 +526,7 @@ ReconcileResult reconcile_datasets(const DataTable& df_orders, const DataTable& 
         o.product = breakdowns.product_id(sales.product ? trimmed_text(*sales.product, r, text_buf)
                                                         : texts::kDefaultProduct);
         const uint32_t day = breakdowns.day_id(
-            sales.date ? first_code_points(cell_text_view(*sales.date, r, text_buf), kDayKeyCodePoints)
+            sales.date ? day_key_of(cell_text_view(*sales.date, r, text_buf))
                        : texts::kDefaultDayKey);
 
         f.paid = amount_at(sales.paid, r);

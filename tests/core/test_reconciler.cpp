@@ -131,6 +131,13 @@ TEST(Reconciler, MatchesOrderNumbersByTrimmedCaseSensitiveText) {
         {"text_against_real", T("10001"), R(10001.0), false},
         {"real_against_its_text", R(10001.0), T("10001.0"), true},
         {"zero_width_space_is_no_blank", T("ORD001\u200B"), T("ORD001"), false},
+        // Texts starting or ending with a common CJK character, next to blanks of other ranges.
+        {"cjk_then_ideographic_space", T("订单001\u3000"), T("订单001"), true},
+        {"ideographic_space_then_cjk", T("\u3000订单"), T("订单"), true},
+        {"cjk_then_en_space", T("订单\u2002"), T("订单"), true},
+        {"single_cjk", T("单"), T(" 单 "), true},
+        {"no_break_space", T("ORD001\u00A0"), T("\u00A0ORD001"), true},
+        {"hangul_is_kept", T("ORD001\uAC00"), T("ORD001"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,6 +315,18 @@ TEST(Reconciler, TextFieldsOfTheOrderRecord) {
     ASSERT_EQ(r.date_timeline.size(), 2u);
     EXPECT_EQ(r.date_timeline[0].date, "2026-10-03");
     EXPECT_EQ(r.date_timeline[1].date, "NaT");
+}
+
+TEST(Reconciler, DayKeyIsTheFirstTenCodePointsOfTheDateText) {
+    const DataTable orders = make_table({"订单号", "下单时间"}, {{T("A"), T("2026-10-05 09:00:00")},
+                                                               {T("B"), T("2026年10月05日 09时")},
+                                                               {T("C"), T("10/5")},
+                                                               {T("D"), T("2026-10-0５ 9时")}});
+    const DataTable statements = make_table({"订单号", "金额"}, {{T("X"), R(1.0)}});
+    const ReconcileResult r = reconcile_datasets(orders, statements);
+    std::vector<std::string> days;
+    for (const TimelineEntry& e : r.date_timeline) days.push_back(e.date);
+    EXPECT_EQ(days, (std::vector<std::string>{"10/5", "2026-10-05", "2026-10-0５", "2026年10月05"}));
 }
 
 TEST(Reconciler, InputErrorsBeforeAnyRowIsRead) {
