@@ -379,11 +379,14 @@ std::vector<ReconciledOrder> make_record_vector(size_t n) {
 
 // The texts of a result record that come straight from the sales row: the
 // same texts the matching pass interns, so they need nothing from it and can
-// be written while it runs.
-void fill_order_texts(const SalesColumns& cols, std::vector<ReconciledOrder>& records) {
+// be written while it runs. The records are appended to `records`, reserved
+// for all rows first, so each is written once, while in cache.
+void fill_order_texts(const SalesColumns& cols, size_t rows, std::vector<ReconciledOrder>& records) {
+    records.reserve(rows);
+    advise_huge_pages(records.data(), rows * sizeof(ReconciledOrder));
     std::string buf;
-    for (size_t r = 0; r < records.size(); ++r) {
-        ReconciledOrder& rec = records[r];
+    for (size_t r = 0; r < rows; ++r) {
+        ReconciledOrder& rec = records.emplace_back();
         set_text(rec.order_id, trimmed_text(*cols.order_id, r, buf));
         if (cols.date) {
             cols.date->cell_text_into(r, rec.order_date);
@@ -490,8 +493,7 @@ ReconcileResult reconcile_datasets(const DataTable& df_orders, const DataTable& 
     std::vector<ReconciledOrder> records;
     BackgroundTask order_texts(
         [&] {
-            records = make_record_vector(n_orders);
-            fill_order_texts(sales, records);
+            fill_order_texts(sales, n_orders, records);
         },
         use_helper_thread(n_orders));
 
