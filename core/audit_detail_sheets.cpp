@@ -16,8 +16,6 @@ struct DetailColumn {
     HAlign align;
 };
 
-constexpr size_t ORDER_COLUMNS = 11;  // A to K
-constexpr size_t ORPHAN_COLUMNS = 7;  // A to G
 constexpr uint16_t FIRST_HIGHLIGHTED_DISCREPANCY_COLUMN = 8;  // I
 constexpr uint16_t VERDICT_COLUMN = 10;                       // K
 
@@ -62,13 +60,12 @@ constexpr std::array<DetailColumn, ORPHAN_COLUMNS> ORPHAN_STATEMENT_COLUMNS{{
 template <size_t N>
 void write_headings(SheetWriter& sheet, AuditPalette& palette, const std::array<DetailColumn, N>& columns,
                     int64_t fill) {
-    worksheet_gridlines(sheet.sheet(), LXW_SHOW_SCREEN_GRIDLINES);
-    lxw_format* heading = palette.header(fill);
+    StyleId heading = palette.header(fill);
     for (uint16_t column = 0; column < N; ++column) sheet.text(0, column, columns[column].heading, heading);
 }
 
 template <size_t N>
-using FormatRow = std::array<lxw_format*, N>;
+using FormatRow = std::array<StyleId, N>;
 
 // The formats of one row: cell_font (or `highlight_font` from column
 // `first_highlighted` on), the column's alignment and `fill` on every cell.
@@ -85,7 +82,7 @@ FormatRow<N> row_formats(AuditPalette& palette, const std::array<DetailColumn, N
 
 // Columns A to I, common to both order sheets.
 void write_order_figures(SheetWriter& sheet, uint32_t row, const ReconciledOrder& order,
-                         lxw_format* const* formats) {
+                         StyleId const* formats) {
     auto f = [&](size_t column) { return formats[column]; };
     sheet.text(row, 0, order.order_id, f(0));
     sheet.text(row, 1, order.order_date, f(1));
@@ -104,8 +101,7 @@ bool is_settled_status(const std::string& rec_status) {
 
 }  // namespace
 
-void write_discrepancy_sheet(lxw_workbook* workbook, AuditPalette& palette, const ReconcileResult& result) {
-    SheetWriter sheet(workbook, DISCREPANCY_SHEET, ORDER_COLUMNS);
+void write_discrepancy_sheet(SheetWriter& sheet, AuditPalette& palette, const ReconcileResult& result) {
     write_headings(sheet, palette, DISCREPANCY_COLUMNS, red_header_fill);
 
     const auto red_row = row_formats(palette, DISCREPANCY_COLUMNS, red_cell_fill, alert_font,
@@ -120,16 +116,14 @@ void write_discrepancy_sheet(lxw_workbook* workbook, AuditPalette& palette, cons
         sheet.text(row, 10, order.rec_desc, formats[10]);
         ++row;
     }
-    sheet.apply_column_widths();
 }
 
-void write_all_orders_sheet(lxw_workbook* workbook, AuditPalette& palette, const ReconcileResult& result) {
-    SheetWriter sheet(workbook, ALL_ORDERS_SHEET, ORDER_COLUMNS);
+void write_all_orders_sheet(SheetWriter& sheet, AuditPalette& palette, const ReconcileResult& result) {
     write_headings(sheet, palette, ALL_ORDER_COLUMNS, navy_fill);
 
     const auto plain = row_formats(palette, ALL_ORDER_COLUMNS, NO_FILL, cell_font, ORDER_COLUMNS);
-    lxw_format* settled_verdict = palette.data(HAlign::left, success_font, green_cell_fill);
-    lxw_format* problem_verdict = palette.data(HAlign::left, alert_font, red_cell_fill);
+    StyleId settled_verdict = palette.data(HAlign::left, success_font, green_cell_fill);
+    StyleId problem_verdict = palette.data(HAlign::left, alert_font, red_cell_fill);
     uint32_t row = 1;
     for (const ReconciledOrder& order : result.reconciled_orders) {
         write_order_figures(sheet, row, order, plain.data());
@@ -138,11 +132,9 @@ void write_all_orders_sheet(lxw_workbook* workbook, AuditPalette& palette, const
                    is_settled_status(order.rec_status) ? settled_verdict : problem_verdict);
         ++row;
     }
-    sheet.apply_column_widths();
 }
 
-void write_orphan_sheet(lxw_workbook* workbook, AuditPalette& palette, const ReconcileResult& result) {
-    SheetWriter sheet(workbook, ORPHAN_SHEET, ORPHAN_COLUMNS);
+void write_orphan_sheet(SheetWriter& sheet, AuditPalette& palette, const ReconcileResult& result) {
     write_headings(sheet, palette, ORPHAN_STATEMENT_COLUMNS, amber_header_fill);
 
     const auto plain = row_formats(palette, ORPHAN_STATEMENT_COLUMNS, NO_FILL, cell_font, ORPHAN_COLUMNS);
@@ -157,7 +149,6 @@ void write_orphan_sheet(lxw_workbook* workbook, AuditPalette& palette, const Rec
         sheet.text(row, 6, statement.remark, plain[6]);
         ++row;
     }
-    sheet.apply_column_widths();
 }
 
 }  // namespace palvenor::audit

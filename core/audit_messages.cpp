@@ -34,10 +34,6 @@ std::string text_too_long(const std::string& sheet_name, const std::string& cell
         sheet_name, cell_ref);
 }
 
-std::string writer_failed(const std::string& what, const char* library_reason) {
-    return fmt::format("生成审计报表失败：{}（{}）", what, library_reason ? library_reason : "未知错误");
-}
-
 std::string output_path_empty() { return "无法保存审计报表：未指定保存路径。"; }
 
 std::string output_path_is_directory(const std::string& path) {
@@ -58,11 +54,14 @@ std::string cannot_save(const std::string& path, int error_number) {
                        describe_error_number(error_number));
 }
 
-std::string incomplete_output(const std::string& path) {
+std::string write_failed(const std::string& path, int error_number) {
     return fmt::format(
-        "无法保存审计报表“{}”：写入临时文件时出错（系统临时目录或磁盘空间可能不足），生成的报表不完整，已放弃保存。"
-        "原有文件（如有）未被改动。",
-        path);
+        "无法保存审计报表“{}”：写入文件时出错（{}），生成的报表不完整，已放弃保存。原有文件（如有）未被改动。", path,
+        describe_error_number(error_number));
+}
+
+std::string rows_out_of_order(const std::string& sheet_name, const std::string& cell_ref) {
+    return fmt::format("生成审计报表失败：工作表“{}”的单元格 {} 未按行顺序写入（程序内部错误）。", sheet_name, cell_ref);
 }
 
 std::string describe_error_number(int error_number) {
@@ -81,6 +80,7 @@ std::string describe_error_number(int error_number) {
         case EMFILE:
         case ENFILE: return "打开的文件过多";
         case EIO: return "磁盘读写错误";
+        case EFBIG: return "文件超过了系统允许的大小";
         case EXDEV: return "临时文件与目标不在同一磁盘";
         case 0: return "未知错误";
         default: return fmt::format("系统错误 {}（{}）", error_number, std::strerror(error_number));

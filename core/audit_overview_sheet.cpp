@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* WORKBOOK_TITLE = "Palvenor Pro - 跨渠道电商财务核对审计报告";
 constexpr const char* SECTION_TITLE = "渠道维度对账透视与费率表现";
-constexpr uint16_t OVERVIEW_COLUMNS = 8;  // A to H
 
 struct MetricCard {
     const char* title;
@@ -56,8 +55,8 @@ constexpr std::array<ChannelColumn, OVERVIEW_COLUMNS> CHANNEL_COLUMNS{{
 void write_cards(SheetWriter& sheet, AuditPalette& palette, const ReconcileSummary& summary,
                  uint32_t first_card, uint32_t title_row) {
     const auto cards = metric_cards(summary);
-    lxw_format* title_format = palette.card(metric_title_font);
-    lxw_format* value_format = palette.card(metric_val_font);
+    StyleId title_format = palette.card(metric_title_font);
+    StyleId value_format = palette.card(metric_val_font);
     // Rows are written in order: all four titles of the row, then the values.
     for (uint32_t k = first_card; k < first_card + 4; ++k) {
         const auto column = static_cast<uint16_t>((k % 4) * 2);
@@ -71,11 +70,8 @@ void write_cards(SheetWriter& sheet, AuditPalette& palette, const ReconcileSumma
 
 }  // namespace
 
-void write_overview_sheet(lxw_workbook* workbook, AuditPalette& palette, const ReconcileResult& result,
+void write_overview_sheet(SheetWriter& sheet, AuditPalette& palette, const ReconcileResult& result,
                           const std::string& timestamp) {
-    SheetWriter sheet(workbook, OVERVIEW_SHEET, OVERVIEW_COLUMNS);
-    worksheet_gridlines(sheet.sheet(), LXW_SHOW_SCREEN_GRIDLINES);
-
     // Row 1: the title across A1:H1.
     sheet.row_height(0, 36);
     sheet.merged_text(0, 0, OVERVIEW_COLUMNS - 1, WORKBOOK_TITLE,
@@ -91,16 +87,16 @@ void write_overview_sheet(lxw_workbook* workbook, AuditPalette& palette, const R
 
     // Row 10: section title; row 11: the channel table's headings.
     sheet.text(9, 0, SECTION_TITLE, palette.format({section_font}));
-    lxw_format* heading = palette.header(navy_fill);
+    StyleId heading = palette.header(navy_fill);
     for (uint16_t column = 0; column < OVERVIEW_COLUMNS; ++column) {
         sheet.text(10, column, CHANNEL_COLUMNS[column].heading, heading);
     }
 
-    std::array<lxw_format*, OVERVIEW_COLUMNS> cell{};
+    std::array<StyleId, OVERVIEW_COLUMNS> cell{};
     for (uint16_t column = 0; column < OVERVIEW_COLUMNS; ++column) {
         cell[column] = palette.data(CHANNEL_COLUMNS[column].align);
     }
-    lxw_format* issue_alert = palette.data(HAlign::center, alert_font, red_cell_fill);
+    StyleId issue_alert = palette.data(HAlign::center, alert_font, red_cell_fill);
 
     auto row = static_cast<uint32_t>(OVERVIEW_ROWS_ABOVE_CHANNELS);
     for (const ChannelStat& stat : result.channel_stats) {
@@ -114,7 +110,6 @@ void write_overview_sheet(lxw_workbook* workbook, AuditPalette& palette, const R
         sheet.count(row, 7, stat.issue_count, stat.issue_count > 0 ? issue_alert : cell[7]);
         ++row;
     }
-    sheet.apply_column_widths();
 }
 
 }  // namespace palvenor::audit

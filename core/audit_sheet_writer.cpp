@@ -1,5 +1,9 @@
 #include "audit_sheet_writer.h"
 
+#include <charconv>
+
+#include <fmt/core.h>
+
 #include "audit_messages.h"
 #include "error.h"
 #include "text_utils.h"
@@ -8,8 +12,8 @@ namespace palvenor::audit {
 
 namespace {
 
-constexpr double DIGIT_PIXELS = 7.0;
-constexpr double PADDING_PIXELS = 5.0;
+// Sheet XML is handed to the compressor in pieces of about this size.
+constexpr size_t XML_CHUNK = 256 * 1024;
 // Excel's limit for the text of one cell, in characters.
 constexpr size_t MAX_CELL_TEXT_LENGTH = 32767;
 
@@ -38,9 +42,44 @@ bool needs_rewrite(std::string_view text) {
            text.find("\xEF\xBF\xBF") != std::string_view::npos;
 }
 
-}  // namespace
+bool is_xml_special(unsigned char c) { return c == '&' || c == '<' || c == '>' || c < 0x20; }
 
-double writer_width_for(int width) { return (DIGIT_PIXELS * width - PADDING_PIXELS) / DIGIT_PIXELS; }
+// Text content with the XML specials escaped; control characters that XML
+// cannot hold are written in the _xHHHH_ form (tab, line feed and carriage
+// return are kept).
+void append_xml_text(std::string& out, std::string_view text) {
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!is_xml_special(c) || c == '\t' || c == '\n' || c == '\r') continue;
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
+        switch (c) {
+            case '&': out.append("&amp;"); break;
+            case '<': out.append("&lt;"); break;
+            case '>': out.append("&gt;"); break;
+            default: fmt::format_to(std::back_inserter(out), "_x{:04X}_", c);
+        }
+    }
+    out.append(text.substr(plain));
+}
+
+bool needs_space_preserve(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    return !text.empty() && (blank(text.front()) || blank(text.back()));
+}
+
+std::string column_letters(uint32_t column) {
+    std::string letters;
+    uint32_t n = column + 1u;
+    while (n > 0) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+        n = (n - 1) / 26;
+    }
+    return letters;
+}
+
+}  // namespace
 
 std::string_view xlsx_safe_text(std::string_view text, std::string& scratch) {
     if (!needs_rewrite(text)) return text;
@@ -67,76 +106,140 @@ std::string_view xlsx_safe_text(std::string_view text, std::string& scratch) {
     return scratch;
 }
 
-std::string cell_reference(uint32_t row, uint16_t column) {
-    std::string letters;
-    uint32_t n = column + 1u;
-    while (n > 0) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-        n = (n - 1) / 26;
-    }
-    return letters + std::to_string(row + 1);
+std::string cell_reference(uint32_t row, uint16_t column) { return column_letters(column) + std::to_string(row + 1); }
+
+SheetWriter::SheetWriter(std::string name, size_t column_count)
+    : name_(std::move(name)), widths_(column_count) {
+    for (size_t c = 0; c < column_count; ++c) letters_.push_back(column_letters(static_cast<uint32_t>(c)));
 }
 
-SheetWriter::SheetWriter(lxw_workbook* workbook, const std::string& name, size_t column_count)
-    : sheet_(workbook_add_worksheet(workbook, name.c_str())), name_(name), widths_(column_count) {
-    if (sheet_ == nullptr) {
-        throw PalvenorError(audit_messages::writer_failed("无法创建工作表“" + name + "”", "内存或临时文件不足"));
+void SheetWriter::begin_output(ZipStreamWriter& zip, bool selected, const std::string& shown_path) {
+    zip_ = &zip;
+    shown_path_ = shown_path;
+    merges_.clear();
+    open_row_ = -1;
+    xml_.clear();
+    xml_.reserve(XML_CHUNK + 64 * 1024);
+    xml_ += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+            R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)";
+    xml_ += "<dimension ref=\"A1";
+    if (last_row_ > 0 || last_column_ > 0) {
+        xml_ += ':';
+        xml_ += cell_reference(last_row_, last_column_);
     }
+    xml_ += "\"/>";
+    xml_ += selected ? R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>)"
+                     : R"(<sheetViews><sheetView workbookViewId="0"/></sheetViews>)";
+    xml_ += R"(<sheetFormatPr defaultRowHeight="15"/>)";
+    if (widths_.column_count() > 0) {
+        xml_ += "<cols>";
+        for (size_t c = 0; c < widths_.column_count(); ++c) {
+            fmt::format_to(std::back_inserter(xml_), R"(<col min="{0}" max="{0}" width="{1}" customWidth="1"/>)",
+                           c + 1, widths_.width_of(c));
+        }
+        xml_ += "</cols>";
+    }
+    xml_ += "<sheetData>";
 }
 
-void SheetWriter::check(lxw_error error, uint32_t row, uint16_t column, const char* what) const {
-    if (error == LXW_NO_ERROR) return;
-    if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
-        throw PalvenorError(audit_messages::text_too_long(name_, cell_reference(row, column)));
+void SheetWriter::finish_output() {
+    if (open_row_ >= 0) xml_ += "</row>";
+    xml_ += "</sheetData>";
+    if (!merges_.empty()) {
+        fmt::format_to(std::back_inserter(xml_), R"(<mergeCells count="{}">)", merges_.size());
+        for (const std::string& range : merges_) xml_ += "<mergeCell ref=\"" + range + "\"/>";
+        xml_ += "</mergeCells>";
     }
-    throw PalvenorError(audit_messages::writer_failed(
-        std::string(what) + "（工作表“" + name_ + "”，单元格 " + cell_reference(row, column) + "）",
-        lxw_strerror(error)));
+    xml_ += R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/>)"
+            "</worksheet>";
+    flush(true);
+    zip_ = nullptr;
 }
 
-void SheetWriter::text(uint32_t row, uint16_t column, const std::string& value, lxw_format* format) {
-    // Checked here rather than left to libxlsxwriter, which would also print
-    // an English warning on stderr.
-    if (value.size() > MAX_CELL_TEXT_LENGTH && code_point_count(value) > MAX_CELL_TEXT_LENGTH) {
-        throw PalvenorError(audit_messages::text_too_long(name_, cell_reference(row, column)));
+void SheetWriter::flush(bool force) {
+    if (!force && xml_.size() < XML_CHUNK) return;
+    zip_->write(xml_);
+    xml_.clear();
+    if (zip_->failed()) throw PalvenorError(audit_messages::write_failed(shown_path_, zip_->error_number()));
+}
+
+void SheetWriter::observe_cell(uint32_t row, uint16_t column) {
+    last_row_ = std::max(last_row_, row);
+    last_column_ = std::max(last_column_, column);
+}
+
+void SheetWriter::open_cell(uint32_t row, uint16_t column, StyleId style) {
+    if (row != open_row_) {
+        if (static_cast<int64_t>(row) < open_row_) {
+            throw PalvenorError(audit_messages::rows_out_of_order(name_, cell_reference(row, column)));
+        }
+        if (open_row_ >= 0) xml_ += "</row>";
+        flush(false);
+        open_row_ = row;
+        const auto res = std::to_chars(row_digits_, row_digits_ + sizeof row_digits_, row + 1);
+        row_digits_size_ = static_cast<size_t>(res.ptr - row_digits_);
+        xml_ += "<row r=\"";
+        xml_.append(row_digits_, row_digits_size_);
+        xml_ += '"';
+        if (auto height = row_heights_.find(row); height != row_heights_.end()) {
+            fmt::format_to(std::back_inserter(xml_), R"( ht="{}" customHeight="1")", height->second);
+        }
+        xml_ += '>';
     }
-    widths_.observe(column, value);
-    // The rewritten text, when there is one, is the whole scratch string, so
-    // both forms end in a NUL as libxlsxwriter expects.
+    xml_ += "<c r=\"";
+    xml_ += letters_[column];
+    xml_.append(row_digits_, row_digits_size_);
+    xml_ += "\" s=\"";
+    char digits[16];
+    const auto res = std::to_chars(digits, digits + sizeof digits, style);
+    xml_.append(digits, static_cast<size_t>(res.ptr - digits));
+    xml_ += '"';
+}
+
+void SheetWriter::text(uint32_t row, uint16_t column, const std::string& value, StyleId style) {
+    if (zip_ == nullptr) {
+        if (value.size() > MAX_CELL_TEXT_LENGTH && code_point_count(value) > MAX_CELL_TEXT_LENGTH) {
+            throw PalvenorError(audit_messages::text_too_long(name_, cell_reference(row, column)));
+        }
+        widths_.observe(column, value);
+        observe_cell(row, column);
+        return;
+    }
+    open_cell(row, column, style);
     const std::string_view safe = xlsx_safe_text(value, scratch_);
-    const char* c_text = safe.data() == value.data() ? value.c_str() : scratch_.c_str();
-    check(worksheet_write_string(sheet_, row, column, c_text, format), row, column, "写入单元格失败");
+    xml_ += needs_space_preserve(safe) ? R"( t="inlineStr"><is><t xml:space="preserve">)"
+                                       : R"( t="inlineStr"><is><t>)";
+    append_xml_text(xml_, safe);
+    xml_ += "</t></is></c>";
 }
 
-void SheetWriter::count(uint32_t row, uint16_t column, int64_t value, lxw_format* format) {
-    // A zero measures as empty in the width pass.
-    if (value != 0) {
-        digits_ = std::to_string(value);
-        widths_.observe(column, digits_);
+void SheetWriter::count(uint32_t row, uint16_t column, int64_t value, StyleId style) {
+    char digits[24];
+    const auto res = std::to_chars(digits, digits + sizeof digits, value);
+    const std::string_view number(digits, static_cast<size_t>(res.ptr - digits));
+    if (zip_ == nullptr) {
+        // A zero measures as empty in the width pass.
+        if (value != 0) widths_.observe(column, number);
+        observe_cell(row, column);
+        return;
     }
-    check(worksheet_write_number(sheet_, row, column, static_cast<double>(value), format), row, column,
-          "写入单元格失败");
+    open_cell(row, column, style);
+    xml_ += "><v>";
+    xml_ += number;
+    xml_ += "</v></c>";
 }
 
 void SheetWriter::merged_text(uint32_t row, uint16_t first_column, uint16_t last_column,
-                              const std::string& value, lxw_format* format) {
-    // An empty value without a format makes libxlsxwriter record the range
-    // without writing styled blanks into its other cells.
-    check(worksheet_merge_range(sheet_, row, first_column, row, last_column, "", nullptr), row, first_column,
-          "合并单元格失败");
-    text(row, first_column, value, format);
-}
-
-void SheetWriter::row_height(uint32_t row, double points) {
-    check(worksheet_set_row(sheet_, row, points, nullptr), row, 0, "设置行高失败");
-}
-
-void SheetWriter::apply_column_widths() {
-    for (size_t column = 0; column < widths_.column_count(); ++column) {
-        const auto col = static_cast<lxw_col_t>(column);
-        check(worksheet_set_column(sheet_, col, col, writer_width_for(widths_.width_of(column)), nullptr), 0,
-              col, "设置列宽失败");
+                              const std::string& value, StyleId style) {
+    if (zip_ == nullptr) {
+        observe_cell(row, last_column);
+    } else {
+        merges_.push_back(cell_reference(row, first_column) + ":" + cell_reference(row, last_column));
     }
+    text(row, first_column, value, style);
 }
+
+void SheetWriter::row_height(uint32_t row, int points) { row_heights_[row] = points; }
 
 }  // namespace palvenor::audit

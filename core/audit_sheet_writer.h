@@ -1,22 +1,21 @@
 #pragma once
-// One sheet of the audit workbook as it is written row by row: every text is
-// stored as a text cell, whatever it starts with, and each column's longest
-// text is tracked for the width pass.
+// One sheet of the audit workbook, written as sheet XML row by row: every text
+// is stored as an inline text cell, whatever it starts with. A sheet is filled
+// twice by the same code: the measuring pass checks the texts and collects
+// each column's longest one (the widths come before the rows in the XML), the
+// output pass streams the XML into the package.
 
 #include <cstdint>
 #include <string>
+#include <map>
 #include <string_view>
+#include <vector>
 
-#include <xlsxwriter.h>
-
+#include "audit_styles.h"
 #include "column_widths.h"
+#include "zip_stream_writer.h"
 
 namespace palvenor::audit {
-
-// libxlsxwriter stores a width w as (round(w * 7) + 5) / 7 character units
-// (7 pixels per digit plus 5 pixels of padding). This is the value to pass so
-// that the stored width is exactly `width`.
-double writer_width_for(int width);
 
 // Excel's escape form _xHHHH_ stands for a code point inside a text. A text
 // that contains such a sequence literally gets its underscore escaped
@@ -30,29 +29,47 @@ std::string cell_reference(uint32_t row, uint16_t column);
 
 class SheetWriter {
 public:
-    SheetWriter(lxw_workbook* workbook, const std::string& name, size_t column_count);
+    SheetWriter(std::string name, size_t column_count);
 
-    lxw_worksheet* sheet() const { return sheet_; }
+    const std::string& name() const { return name_; }
 
-    void text(uint32_t row, uint16_t column, const std::string& value, lxw_format* format);
-    void count(uint32_t row, uint16_t column, int64_t value, lxw_format* format);
-    // Merges the range of one row; the value and format go to its first cell
+    // Ends the measuring pass and starts the output pass: writes the sheet's
+    // opening (dimension, view, column widths) into the current member of
+    // `zip`. `shown_path` is the report path named in error messages.
+    void begin_output(ZipStreamWriter& zip, bool selected, const std::string& shown_path);
+    // Closes the rows and writes the merged ranges and the rest of the sheet.
+    void finish_output();
+
+    // Cells go in row order, and left to right within a row.
+    void text(uint32_t row, uint16_t column, const std::string& value, StyleId style);
+    void count(uint32_t row, uint16_t column, int64_t value, StyleId style);
+    // Merges the range of one row; the value and style go to its first cell
     // only, the other cells stay empty and unstyled.
     void merged_text(uint32_t row, uint16_t first_column, uint16_t last_column, const std::string& value,
-                     lxw_format* format);
-    void row_height(uint32_t row, double points);
-
-    // Sets every tracked column to its fitted width.
-    void apply_column_widths();
+                     StyleId style);
+    // Call before the row's first cell.
+    void row_height(uint32_t row, int points);
 
 private:
-    void check(lxw_error error, uint32_t row, uint16_t column, const char* what) const;
+    void observe_cell(uint32_t row, uint16_t column);
+    void open_cell(uint32_t row, uint16_t column, StyleId style);
+    void flush(bool force);
 
-    lxw_worksheet* sheet_;
     std::string name_;
     ColumnWidthTracker widths_;
+    std::vector<std::string> letters_;
+    std::map<uint32_t, int> row_heights_;
+    std::vector<std::string> merges_;
+    uint32_t last_row_ = 0;
+    uint16_t last_column_ = 0;
+
+    ZipStreamWriter* zip_ = nullptr;  // set for the output pass
+    std::string shown_path_;
+    std::string xml_;
+    int64_t open_row_ = -1;
+    char row_digits_[16] = {};
+    size_t row_digits_size_ = 0;
     std::string scratch_;
-    std::string digits_;
 };
 
 }  // namespace palvenor::audit

@@ -1,13 +1,14 @@
 #pragma once
 // The style palette of the audit workbook: fonts, fills, the data-cell border
-// and the alignments, combined into libxlsxwriter formats on demand. Every
-// combination is created once per workbook and shared by all sheets.
+// and the alignments, combined into cell formats on demand. Every combination
+// gets one index per workbook, shared by all sheets, and styles.xml lists
+// exactly the combinations used.
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
-
-#include <xlsxwriter.h>
+#include <vector>
 
 namespace palvenor::audit {
 
@@ -53,22 +54,26 @@ struct CellStyle {
     bool vertical_center = false;
 };
 
+// Index of a cell format in styles.xml; 0 is the default format.
+using StyleId = uint32_t;
+
 class AuditPalette {
 public:
-    explicit AuditPalette(lxw_workbook* workbook) : workbook_(workbook) {}
-
     // The format showing exactly this style; created on first use.
-    lxw_format* format(const CellStyle& style);
+    StyleId format(const CellStyle& style);
 
     // The three kinds of cell the tables use.
-    lxw_format* header(int64_t fill);
-    lxw_format* data(HAlign horizontal, const FontStyle& font = cell_font, int64_t fill = NO_FILL);
-    lxw_format* card(const FontStyle& font);
+    StyleId header(int64_t fill);
+    StyleId data(HAlign horizontal, const FontStyle& font = cell_font, int64_t fill = NO_FILL);
+    StyleId card(const FontStyle& font);
+
+    // The styles part listing every format handed out so far.
+    std::string styles_xml() const;
 
 private:
     using Key = std::tuple<double, bool, uint32_t, int64_t, bool, int, bool>;
-    lxw_workbook* workbook_;
-    std::map<Key, lxw_format*> formats_;
+    std::map<Key, StyleId> ids_;
+    std::vector<CellStyle> styles_;  // styles_[i] is format i + 1
 };
 
 }  // namespace palvenor::audit

@@ -6,8 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include <xlsxwriter.h>
-
+#include "audit_sheet_writer.h"
 #include "audit_styles.h"
 #include "reconcile_result.h"
 
@@ -31,12 +30,18 @@ std::string audit_line(const std::string& timestamp);
 // are limited to `max_data_rows`.
 void check_sheet_capacity(const ReconcileResult& result, uint64_t max_data_rows);
 
-// Each adds its sheet to the workbook, fills it and fits its column widths.
-void write_overview_sheet(lxw_workbook* workbook, AuditPalette& palette, const ReconcileResult& result,
+// Columns of each sheet.
+inline constexpr uint16_t OVERVIEW_COLUMNS = 8;  // A to H
+inline constexpr uint16_t ORDER_COLUMNS = 11;    // A to K
+inline constexpr uint16_t ORPHAN_COLUMNS = 7;    // A to G
+
+// Each fills its sheet; called once for the measuring pass and once for the
+// output pass, with the same arguments.
+void write_overview_sheet(SheetWriter& sheet, AuditPalette& palette, const ReconcileResult& result,
                           const std::string& timestamp);
-void write_discrepancy_sheet(lxw_workbook* workbook, AuditPalette& palette, const ReconcileResult& result);
-void write_all_orders_sheet(lxw_workbook* workbook, AuditPalette& palette, const ReconcileResult& result);
-void write_orphan_sheet(lxw_workbook* workbook, AuditPalette& palette, const ReconcileResult& result);
+void write_discrepancy_sheet(SheetWriter& sheet, AuditPalette& palette, const ReconcileResult& result);
+void write_all_orders_sheet(SheetWriter& sheet, AuditPalette& palette, const ReconcileResult& result);
+void write_orphan_sheet(SheetWriter& sheet, AuditPalette& palette, const ReconcileResult& result);
 
 // export_audit_excel with the sheet capacity as a parameter, so tests can
 // reach the capacity failure without a million orders.

@@ -1,14 +1,14 @@
 #include "excel_exporter.h"
 
-#include <cerrno>
-#include <memory>
+#include <functional>
 #include <vector>
 
 #include "atomic_save.h"
-#include "audit_package_check.h"
 #include "audit_messages.h"
+#include "audit_package_parts.h"
 #include "audit_workbook.h"
 #include "error.h"
+#include "zip_stream_writer.h"
 
 namespace palvenor {
 
@@ -16,57 +16,76 @@ namespace audit {
 
 namespace {
 
-struct WorkbookFree {
-    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+// A generous estimate of each sheet's XML: each cell costs its text plus its
+// markup. From 3 GiB on the sheet's member gets ZIP64 sizes (a plain member
+// is limited to 4 GiB); below it ZIP64 stays off for the widest compatibility
+// with older spreadsheet programs.
+constexpr uint64_t MARKUP_PER_CELL = 96;
+constexpr uint64_t ZIP64_FROM = 3ull << 30;
+
+bool order_sheet_is_large(const std::vector<ReconciledOrder>& orders) {
+    uint64_t bytes = 0;
+    for (const ReconciledOrder& o : orders) {
+        bytes += 11 * MARKUP_PER_CELL + 5 * 24 + o.order_id.size() + o.order_date.size() + o.channel.size() +
+                 o.product.size() + o.account.size() + o.rec_status.size() + o.rec_desc.size();
+    }
+    return bytes >= ZIP64_FROM;
+}
+
+bool orphan_sheet_is_large(const std::vector<OrphanStatement>& statements) {
+    uint64_t bytes = 0;
+    for (const OrphanStatement& st : statements) {
+        bytes += 7 * MARKUP_PER_CELL + 24 + st.stmt_id.size() + st.order_id.size() + st.date.size() +
+                 st.account.size() + st.type.size() + st.remark.size();
+    }
+    return bytes >= ZIP64_FROM;
+}
+
+struct PlannedSheet {
+    SheetWriter writer;
+    std::function<void(SheetWriter&)> fill;
+    bool large = false;
 };
-using WorkbookHandle = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
-// A generous estimate of the biggest sheet's XML: each cell costs its text
-// plus its markup. Above 3 GiB the package needs ZIP64 members (a member is
-// limited to 4 GiB otherwise); below it ZIP64 stays off for the widest
-// compatibility with older spreadsheet programs.
-bool needs_zip64(const ReconcileResult& result) {
-    constexpr uint64_t MARKUP_PER_CELL = 96;
-    constexpr uint64_t LIMIT = 3ull << 30;
-    auto order_sheet = [](const std::vector<ReconciledOrder>& orders) {
-        uint64_t bytes = 0;
-        for (const ReconciledOrder& o : orders) {
-            bytes += 11 * MARKUP_PER_CELL + 5 * 24 + o.order_id.size() + o.order_date.size() + o.channel.size() +
-                     o.product.size() + o.account.size() + o.rec_status.size() + o.rec_desc.size();
-        }
-        return bytes;
-    };
-    uint64_t orphans = 0;
-    for (const OrphanStatement& st : result.orphan_statements) {
-        orphans += 7 * MARKUP_PER_CELL + 24 + st.stmt_id.size() + st.order_id.size() + st.date.size() +
-                   st.account.size() + st.type.size() + st.remark.size();
-    }
-    return order_sheet(result.reconciled_orders) > LIMIT || order_sheet(result.discrepancies) > LIMIT ||
-           orphans > LIMIT;
+std::string utc_timestamp(std::time_t when) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
 }
 
-// Failures of file operations, for which errno tells the reason (no space,
-// no permission); for the others errno may be stale.
-bool is_file_system_failure(lxw_error error) {
-    switch (error) {
-        case LXW_ERROR_CREATING_XLSX_FILE:
-        case LXW_ERROR_CREATING_TMPFILE:
-        case LXW_ERROR_READING_TMPFILE:
-        case LXW_ERROR_ZIP_FILE_OPERATION:
-        case LXW_ERROR_ZIP_CLOSE: return true;
-        default: return false;
-    }
-}
-
-// The 1-based last row of each sheet, in workbook order.
-std::vector<uint32_t> expected_last_rows(const ReconcileResult& result) {
-    std::vector<uint32_t> rows{
-        static_cast<uint32_t>(OVERVIEW_ROWS_ABOVE_CHANNELS + result.channel_stats.size()),
-        static_cast<uint32_t>(1 + result.discrepancies.size()),
-        static_cast<uint32_t>(1 + result.reconciled_orders.size()),
+// Writes the whole package into the new file `temp`. Throws PalvenorError.
+void write_package(const std::string& temp, const std::string& shown_path, std::vector<PlannedSheet>& sheets,
+                   const AuditPalette& palette, std::time_t now) {
+    ZipStreamWriter zip(temp);
+    if (zip.failed()) throw PalvenorError(audit_messages::cannot_save(shown_path, zip.error_number()));
+    auto check = [&] {
+        if (zip.failed()) throw PalvenorError(audit_messages::write_failed(shown_path, zip.error_number()));
     };
-    if (!result.orphan_statements.empty()) rows.push_back(static_cast<uint32_t>(1 + result.orphan_statements.size()));
-    return rows;
+    std::vector<std::string> names;
+    for (const PlannedSheet& sheet : sheets) names.push_back(sheet.writer.name());
+    // The small parts first, as spreadsheet programs write them; the palette
+    // is complete after the measuring pass.
+    zip.add_member("[Content_Types].xml", content_types_xml(sheets.size()));
+    zip.add_member("_rels/.rels", root_relationships_xml());
+    zip.add_member("docProps/app.xml", app_properties_xml());
+    zip.add_member("docProps/core.xml", core_properties_xml(utc_timestamp(now)));
+    zip.add_member("xl/workbook.xml", workbook_xml(names));
+    zip.add_member("xl/_rels/workbook.xml.rels", workbook_relationships_xml(sheets.size()));
+    zip.add_member("xl/styles.xml", palette.styles_xml());
+    check();
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        PlannedSheet& sheet = sheets[i];
+        zip.begin_member(sheet_part_name(i), sheet.large);
+        sheet.writer.begin_output(zip, i == 0, shown_path);
+        sheet.fill(sheet.writer);
+        sheet.writer.finish_output();
+        zip.end_member();
+        check();
+    }
+    zip.finish();
+    check();
 }
 
 }  // namespace
@@ -107,43 +126,36 @@ std::string export_audit_excel_with_row_limit(const ReconcileResult& reconcile_r
                                               const std::string& output_path, uint64_t max_data_rows) {
     check_sheet_capacity(reconcile_result, max_data_rows);
     const OutputLocation location = plan_output(output_path);
+    const std::time_t now = std::time(nullptr);
+    const std::string timestamp = audit_timestamp(now);
 
-    // Rows go straight to libxlsxwriter's temporary files as they are written,
-    // so memory stays flat however many orders there are. Nothing is written
-    // at the output location before workbook_close.
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.use_zip64 = needs_zip64(reconcile_result) ? LXW_TRUE : LXW_FALSE;
-    WorkbookHandle workbook(workbook_new_opt(location.temp.c_str(), &options));
-    if (!workbook) {
-        throw PalvenorError(audit_messages::writer_failed("无法创建工作簿", "内存不足"));
+    AuditPalette palette;
+    const ReconcileResult& result = reconcile_result;
+    std::vector<PlannedSheet> sheets;
+    sheets.push_back({SheetWriter(OVERVIEW_SHEET, OVERVIEW_COLUMNS),
+                      [&](SheetWriter& s) { write_overview_sheet(s, palette, result, timestamp); }});
+    sheets.push_back({SheetWriter(DISCREPANCY_SHEET, ORDER_COLUMNS),
+                      [&](SheetWriter& s) { write_discrepancy_sheet(s, palette, result); },
+                      order_sheet_is_large(result.discrepancies)});
+    sheets.push_back({SheetWriter(ALL_ORDERS_SHEET, ORDER_COLUMNS),
+                      [&](SheetWriter& s) { write_all_orders_sheet(s, palette, result); },
+                      order_sheet_is_large(result.reconciled_orders)});
+    if (!result.orphan_statements.empty()) {
+        sheets.push_back({SheetWriter(ORPHAN_SHEET, ORPHAN_COLUMNS),
+                          [&](SheetWriter& s) { write_orphan_sheet(s, palette, result); },
+                          orphan_sheet_is_large(result.orphan_statements)});
     }
 
-    AuditPalette palette(workbook.get());
-    write_overview_sheet(workbook.get(), palette, reconcile_result, audit_timestamp(std::time(nullptr)));
-    write_discrepancy_sheet(workbook.get(), palette, reconcile_result);
-    write_all_orders_sheet(workbook.get(), palette, reconcile_result);
-    if (!reconcile_result.orphan_statements.empty()) {
-        write_orphan_sheet(workbook.get(), palette, reconcile_result);
-    }
+    // The measuring pass: texts too long for a cell fail here, before
+    // anything is written, and the column widths become known.
+    for (PlannedSheet& sheet : sheets) sheet.fill(sheet.writer);
 
+    // Rows are compressed into the package as they are produced, so memory
+    // stays flat however many orders there are. Nothing is written at the
+    // output location itself until the complete package is on disk.
     prepare_output_directory(location);
-    errno = 0;
-    const lxw_error closed = workbook_close(workbook.release());
-    const int close_errno = errno;
-    if (closed != LXW_NO_ERROR) {
-        discard_temp(location);
-        if (close_errno != 0 && is_file_system_failure(closed)) {
-            throw PalvenorError(audit_messages::cannot_save(output_path, close_errno));
-        }
-        throw PalvenorError(audit_messages::writer_failed("无法保存审计报表“" + output_path + "”",
-                                                          lxw_strerror(closed)));
-    }
-    if (!sheets_complete(location.temp.string(), expected_last_rows(reconcile_result))) {
-        discard_temp(location);
-        throw PalvenorError(audit_messages::incomplete_output(output_path));
-    }
     try {
+        write_package(location.temp.string(), output_path, sheets, palette, now);
         commit_output(location);
     } catch (...) {
         discard_temp(location);

@@ -631,9 +631,9 @@ TEST(ExcelExporter, CellTextLimitIsCountedInCharacters) {
     EXPECT_FALSE(fs::exists(dir / "over.xlsx"));
 }
 
-// libxlsxwriter ignores failed writes to its temporary row files; a full
-// temporary directory must not end in a "successful" report with rows
-// missing. A file-size limit makes those writes fail, even for root.
+// A write that fails part way (disk full, file size limit) must not end in a
+// "successful" report with rows missing. A file-size limit makes the writes
+// fail, even for root.
 TEST(ExcelExporter, FailedTemporaryWritesAreNotReportedAsSuccess) {
     ScratchDir dir;
     const auto path = dir / "keep.xlsx";
