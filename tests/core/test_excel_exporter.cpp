@@ -12,7 +12,7 @@
 #include <cctype>
 
 #include "audit_workbook.h"
-#include "audit_xlsx_inspect.h"
+#include "audit_xlsx_probe.h"
 #include "error.h"
 #include "excel_exporter.h"
 

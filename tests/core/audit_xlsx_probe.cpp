@@ -1,4 +1,4 @@
-#include "audit_xlsx_inspect.h"
+#include "audit_xlsx_probe.h"
 
 #include <expat.h>
 #include <zip.h>
