@@ -36,6 +36,7 @@ constexpr std::string_view kDefaultDayKey = "2026-10-01";
 constexpr std::string_view kDefaultAccounts = "银行";  // statement table without an account column
 constexpr std::string_view kUnmatchedAccount = "未入账";
 constexpr std::string_view kAccountSeparator = ", ";
+constexpr std::string_view kMissingDateTimeText = "NaT";  // text of a missing date-time cell
 constexpr std::string_view kOrphanNoDate = "-";
 constexpr std::string_view kOrphanDefaultAccount = "默认账户";
 constexpr std::string_view kOrphanDefaultType = "未知流水";
@@ -450,16 +451,27 @@ void finish_order_records(const StatementGroups& groups, const ColumnVector<Orde
     result.discrepancies = std::move(discrepancies);
 }
 
+// `nat_is_order_number`: some order's number reads "NaT".
 std::vector<OrphanStatement> collect_orphans(const DataTable& statements, const StatementColumns& cols,
-                                             const StatementGroups& groups) {
+                                             const StatementGroups& groups, bool nat_is_order_number) {
     std::vector<OrphanStatement> orphans;
     const size_t rows = statements.row_count();
+    std::string missing_buf;
     for (size_t r = 0; r < rows; ++r) {
         const uint32_t g = groups.group_of_row(r);
-        // A missing order-number cell reads "nan", which is never an orphan.
-        if (g == kNone) continue;
-        const std::string_view order_text = groups.key(g);
-        if (order_text.empty() || groups.claimed(g) || is_nan_text(order_text)) continue;
+        std::string_view order_text;
+        bool known;
+        if (g != kNone) {
+            order_text = groups.key(g);
+            known = groups.claimed(g);
+        } else {
+            // A missing order-number cell joins no group but still has its
+            // text: "nan", never an orphan, or "NaT" in a column of
+            // date-times, which is one unless an order carries that number.
+            order_text = trimmed_text(*cols.order_id, r, missing_buf);
+            known = nat_is_order_number && order_text == texts::kMissingDateTimeText;
+        }
+        if (order_text.empty() || known || is_nan_text(order_text)) continue;
         OrphanStatement o;
         if (cols.stmt_id) {
             cols.stmt_id->cell_text_into(r, o.stmt_id);
@@ -505,6 +517,7 @@ ReconcileResult reconcile_datasets(const DataTable& df_orders, const DataTable& 
     ColumnVector<OrderOutcome> outcomes(n_orders);
 
     std::string order_buf, text_buf, ahead_buf;
+    bool nat_is_order_number = false;
     HashLookahead ahead(groups.keys(), n_orders, [&](size_t row) {
         return TextInterner::hash_text(trimmed_text(*sales.order_id, row, ahead_buf));
     });
@@ -515,6 +528,7 @@ ReconcileResult reconcile_datasets(const DataTable& df_orders, const DataTable& 
         const std::string_view order_text = trimmed_text(*sales.order_id, r, order_buf);
         o.group = groups.find_hashed(order_text, ahead.next(r));
         const bool matched = o.group != kNone;
+        if (order_text == texts::kMissingDateTimeText) nat_is_order_number = true;
         // The order's number is known now, so a statement carrying it is no orphan.
         if (matched) groups.claim(o.group);
 
@@ -546,7 +560,7 @@ ReconcileResult reconcile_datasets(const DataTable& df_orders, const DataTable& 
     ReconcileResult result;
     order_texts.join();
     finish_order_records(groups, outcomes, std::move(records), result);
-    result.orphan_statements = collect_orphans(df_statements, stmts, groups);
+    result.orphan_statements = collect_orphans(df_statements, stmts, groups, nat_is_order_number);
     result.summary = breakdowns.summary(static_cast<int64_t>(n_orders), static_cast<int64_t>(df_statements.row_count()),
                                         static_cast<int64_t>(result.orphan_statements.size()));
     result.channel_stats = breakdowns.channel_stats();

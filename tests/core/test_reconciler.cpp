@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "column_typing.h"
 #include "error.h"
 #include "number_format.h"
 #include "reconcile_test_tables.h"
@@ -212,6 +213,30 @@ TEST(Reconciler, ListsOrphanStatementsInTableOrder) {
     ASSERT_EQ(r2.orphan_statements.size(), 1u);
     EXPECT_EQ(r2.orphan_statements[0].stmt_id, "STMT0");
     EXPECT_EQ(r2.orphan_statements[0].remark, "订单表中无对应单号（孤立资金）");
+}
+
+TEST(Reconciler, MissingDateInADateOrderNumberColumnIsAnOrphanUnlessAnOrderReadsNaT) {
+    // A workbook whose order-number column holds dates: its empty cell is a
+    // missing date-time, which joins no group and reads "NaT".
+    auto statements = [] {
+        std::vector<Column> columns;
+        columns.push_back(type_cells({CellValue::datetime(DateTime::from_parts(2026, 10, 1)), E()}));
+        columns.push_back(type_cells({R(5.0), R(7.0)}));
+        return DataTable({"订单号", "金额"}, std::move(columns));
+    }();
+    const ReconcileResult r = reconcile_datasets(make_table({"订单号", "应结算金额"}, {{T("A"), R(1.0)}}), statements);
+    ASSERT_EQ(r.orphan_statements.size(), 2u);
+    EXPECT_EQ(r.orphan_statements[0].order_id, "2026-10-01 00:00:00");
+    EXPECT_EQ(r.orphan_statements[1].order_id, "NaT");
+    EXPECT_EQ(r.orphan_statements[1].amount, 7.0);
+    EXPECT_EQ(r.summary.orphan_count, 2);
+
+    // An order numbered "NaT" makes that number known, yet takes no money
+    // from the cell that only reads so.
+    const ReconcileResult known = reconcile_datasets(make_table({"订单号", "应结算金额"}, {{T("NaT"), R(1.0)}}), statements);
+    ASSERT_EQ(known.orphan_statements.size(), 1u);
+    EXPECT_EQ(known.orphan_statements[0].order_id, "2026-10-01 00:00:00");
+    EXPECT_EQ(known.reconciled_orders[0].rec_status, "MISSING_PAYOUT");
 }
 
 TEST(Reconciler, OrderWithMissingNumberIsListedAsNan) {
