@@ -324,8 +324,15 @@ DataTable read_csv_content(std::string_view bytes, const ConsumedBytesCallback& 
         if (on_consumed) shifted = [&](size_t n) { on_consumed(n + skipped); };
         return parse_csv_text(text, shifted);
     }
+    // A UTF-8 byte-order mark in front of text that is not UTF-8 after all
+    // (a GBK line appended to a UTF-8 file) is still no content: read as
+    // GB18030 it would turn into characters glued to the first header.
+    const std::string_view body = strip_utf8_bom(bytes);
+    const size_t raw_skipped = bytes.size() - body.size();
+    ConsumedBytesCallback body_consumed;
+    if (on_consumed) body_consumed = [&](size_t n) { on_consumed(n + raw_skipped); };
     // The decoded text is our own copy, given back as the parse goes on.
-    DecodedText decoded = decode_gb18030(bytes, on_consumed);
+    DecodedText decoded = decode_gb18030(body, body_consumed);
     const std::string_view text = strip_utf8_bom(decoded.text());
     const size_t skipped = decoded.text().size() - text.size();
     return parse_csv_text(text, [&](size_t n) { decoded.release_prefix(n + skipped); });

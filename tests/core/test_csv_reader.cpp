@@ -229,8 +229,11 @@ TEST(CsvReader, ByteOrderMarkAndGb18030) {
     const DataTable gb_bom = read_csv_content("\x84\x31\x95\x33\xB6\xA9\xB5\xA5\xBA\xC5\n1\n");
     EXPECT_EQ(gb_bom.column_names()[0], "订单号");
 
-    // A UTF-8 BOM is content in a GB18030 file: only a file that is valid UTF-8 loses it.
-    EXPECT_EQ(read_csv_content("\xEF\xBB\xBF" "a\n\xB6\xA9\n").column_names()[0], "锘縜");
+    // A UTF-8 BOM in front of bytes that are not UTF-8 is dropped before the
+    // GB18030 reading too, and does not swallow the first header byte.
+    const DataTable mixed = read_csv_content("\xEF\xBB\xBF" "a\n\xB6\xA9\n");
+    EXPECT_EQ(mixed.column_names()[0], "a");
+    EXPECT_EQ(cells_of(mixed), (Rows{{"text:订"}}));
 }
 
 TEST(CsvReader, Errors) {
