@@ -19,6 +19,8 @@ namespace palvenor::cli {
 
 namespace {
 
+const char* const kOutputFailed = "输出无法写入";
+
 const char* const kReconcileHelp =
     "用法：palvenor-cli reconcile 销售订单表 资金流水表 [--json] [-o 审计报表.xlsx]\n"
     "\n"
@@ -75,9 +77,12 @@ std::string json_quoted(std::string_view text) {
     return out;
 }
 
-int failure(const Options& options, const std::string& message) {
+// `output_begun`: part of the result may already be on standard output, where
+// an error object would only make the JSON unreadable; the message then goes
+// to standard error alone.
+int failure(const Options& options, const std::string& message, bool output_begun) {
     std::fprintf(stderr, "核对失败：%s\n", message.c_str());
-    if (options.json) std::printf("{\"error\": %s}\n", json_quoted(message).c_str());
+    if (options.json && !output_begun) std::printf("{\"error\": %s}\n", json_quoted(message).c_str());
     return 2;
 }
 
@@ -115,7 +120,7 @@ void print_summary(const ReconcileResult& r, std::FILE* out) {
     text += "\n";
     text += fmt::format("异常订单：{} 笔\n", r.discrepancies.size());
     text += fmt::format("未匹配的孤立流水：{} 条\n", s.orphan_count);
-    std::fwrite(text.data(), 1, text.size(), out);
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) throw PalvenorError(kOutputFailed);
 }
 
 }  // namespace
@@ -144,22 +149,26 @@ int run_reconcile(const Args& args) {
     options.orders_path = positional[0];
     options.statements_path = positional[1];
 
+    bool output_begun = false;
     try {
         const ReconcileResult result = reconcile_files(options.orders_path, options.statements_path);
         // The report comes first, so that a failed export never follows a
         // JSON result already written.
         if (!options.report_path.empty()) export_audit_excel(result, options.report_path);
+        output_begun = true;
         if (options.json) {
             write_result_json(result, stdout);
         } else {
             print_summary(result, stdout);
             if (!options.report_path.empty()) std::printf("\n审计报表已导出：%s\n", options.report_path.c_str());
-            if (std::fflush(stdout) != 0) throw PalvenorError("输出无法写入");
+            // A write that failed before this point leaves the error flag set
+            // even when the flush itself has nothing left to write.
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw PalvenorError(kOutputFailed);
         }
     } catch (const std::bad_alloc&) {
-        return failure(options, "内存不足，无法完成核对");
+        return failure(options, "内存不足，无法完成核对", output_begun);
     } catch (const std::exception& e) {
-        return failure(options, e.what());
+        return failure(options, e.what(), output_begun);
     }
     return 0;
 }

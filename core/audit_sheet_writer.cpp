@@ -17,6 +17,14 @@ constexpr size_t XML_CHUNK = 256 * 1024;
 // Excel's limit for the text of one cell, in characters.
 constexpr size_t MAX_CELL_TEXT_LENGTH = 32767;
 
+// Length in Excel's characters, which are UTF-16 units: a code point beyond
+// U+FFFF (an emoji) counts twice.
+size_t utf16_length(std::string_view text) {
+    size_t units = 0, pos = 0;
+    while (pos < text.size()) units += next_code_point(text, pos) > 0xFFFF ? 2 : 1;
+    return units;
+}
+
 bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -44,14 +52,15 @@ bool needs_rewrite(std::string_view text) {
 
 bool is_xml_special(unsigned char c) { return c == '&' || c == '<' || c == '>' || c < 0x20; }
 
-// Text content with the XML specials escaped; control characters that XML
-// cannot hold are written in the _xHHHH_ form (tab, line feed and carriage
-// return are kept).
+// Text content with the XML specials escaped; control characters are
+// written in the _xHHHH_ form, except tab and line feed. A carriage return
+// too: written as it is, a reader's line-end handling would turn it into a
+// line feed.
 void append_xml_text(std::string& out, std::string_view text) {
     size_t plain = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (!is_xml_special(c) || c == '\t' || c == '\n' || c == '\r') continue;
+        if (!is_xml_special(c) || c == '\t' || c == '\n') continue;
         out.append(text.substr(plain, i - plain));
         plain = i + 1;
         switch (c) {
@@ -199,7 +208,7 @@ void SheetWriter::open_cell(uint32_t row, uint16_t column, StyleId style) {
 
 void SheetWriter::text(uint32_t row, uint16_t column, const std::string& value, StyleId style) {
     if (zip_ == nullptr) {
-        if (value.size() > MAX_CELL_TEXT_LENGTH && code_point_count(value) > MAX_CELL_TEXT_LENGTH) {
+        if (value.size() > MAX_CELL_TEXT_LENGTH && utf16_length(value) > MAX_CELL_TEXT_LENGTH) {
             throw PalvenorError(audit_messages::text_too_long(name_, cell_reference(row, column)));
         }
         widths_.observe(column, value);

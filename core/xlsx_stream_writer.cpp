@@ -83,10 +83,12 @@ std::string column_letters(size_t index) {
 // so it is kept as its text.
 bool integer_fits_number(int64_t v) { return v <= (int64_t{1} << 53) && v >= -(int64_t{1} << 53); }
 
-bool xml_forbidden(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+// Control characters other than tab and line feed. A carriage return is one:
+// written as it is, a reader's line-end handling would turn it into a line feed.
+bool xml_forbidden(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n'; }
 
-// Text content of an inline string: the XML specials escaped, control
-// characters that XML cannot hold written as _xHHHH_.
+// Text content of an inline string: the XML specials escaped, the control
+// characters above written as _xHHHH_.
 void append_xml_text(std::string& out, std::string_view text) {
     for (char ch : text) {
         switch (ch) {

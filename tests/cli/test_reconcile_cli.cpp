@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -110,6 +112,31 @@ TEST(ReconcileCli, FailuresAndUsage) {
     const CliRun help = run_cli("reconcile --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("用法"), std::string::npos);
+}
+
+// Output that cannot be written is a failure, also when the text is larger
+// than the output buffer (written out before the final flush).
+TEST(ReconcileCli, UnwritableOutputFails) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "palvenor_cli_full";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream orders(dir / "orders.csv");
+        std::ofstream statements(dir / "statements.csv");
+        orders << "订单编号,销售渠道,应结算金额\n";
+        statements << "关联订单号,实收到账金额\n";
+        for (int i = 0; i < 300; ++i) {
+            orders << "A" << i << ",渠道名称足够长以便撑满输出缓冲区" << i << ",10\n";
+            statements << "A" << i << ",10\n";
+        }
+    }
+    const std::string files = "'" + (dir / "orders.csv").string() + "' '" + (dir / "statements.csv").string() + "'";
+    const CliRun plain = run_cli("reconcile " + files);
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_GT(plain.out.size(), 16384u);
+    EXPECT_EQ(run_cli("reconcile " + files + " >/dev/full").status, 2);
+    EXPECT_EQ(run_cli("reconcile --json " + files + " >/dev/full").status, 2);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -485,6 +485,8 @@ TEST(ExcelExporter, TextsThatNeedEscapingReadBackUnchanged) {
     r.reconciled_orders[0].rec_desc = std::string("nul\0here", 8);
     r.reconciled_orders[0].account = "bad\xFF\xFEutf8\xEF\xBF\xBF";
     r.reconciled_orders[0].channel = "ctl\x01x";
+    r.reconciled_orders.push_back(order("2", STATUS_NORMAL));
+    r.reconciled_orders[1].rec_desc = "two\r\nlines\r";
     const auto p = export_and_read(r, dir / "e.xlsx");
     const Sheet& s = p.sheets[2];
     // Stored in Excel's escape form, which Excel decodes back to the original.
@@ -492,6 +494,8 @@ TEST(ExcelExporter, TextsThatNeedEscapingReadBackUnchanged) {
     EXPECT_EQ(text_of(s, "K2"), "nul_x0000_here");
     EXPECT_EQ(text_of(s, "J2"), "bad\uFFFD\uFFFDutf8\uFFFD");
     EXPECT_EQ(text_of(s, "C2"), "ctl_x0001_x");
+    // A raw carriage return would come back as a line feed.
+    EXPECT_EQ(text_of(s, "K3"), "two_x000D_\nlines_x000D_");
 }
 
 TEST(ExcelExporter, ReturnsThePathAsPassedAndCreatesParents) {
@@ -629,6 +633,18 @@ TEST(ExcelExporter, CellTextLimitIsCountedInCharacters) {
     EXPECT_NE(message.find("未匹配孤立流水"), std::string::npos) << message;
     EXPECT_NE(message.find("G2"), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(dir / "over.xlsx"));
+
+    // Excel counts UTF-16 units: an emoji is two of them.
+    std::string emoji;
+    for (int i = 0; i < 16383; ++i) emoji += "\U0001F4B0";
+    auto emoji_at_limit = sample_result();
+    emoji_at_limit.orphan_statements[0].remark = emoji + "z";
+    EXPECT_NO_THROW(export_audit_excel(emoji_at_limit, (dir / "emoji.xlsx").string()));
+    auto emoji_over = sample_result();
+    emoji_over.orphan_statements[0].remark = emoji + "\U0001F4B0";  // 16,384 code points
+    EXPECT_NE(error_of([&] { export_audit_excel(emoji_over, (dir / "emoji_over.xlsx").string()); }).find("G2"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "emoji_over.xlsx"));
 }
 
 // A write that fails part way (disk full, file size limit) must not end in a

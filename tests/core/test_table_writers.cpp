@@ -125,6 +125,7 @@ TEST_P(XlsxWriterModes, CellsReadBackUnchanged) {
     EXPECT_EQ(back.cell(4, "数"), CellValue::real(1e20));
     EXPECT_EQ(back.cell(2, "备注, \"引号\""), CellValue::text("line\nbreak"));
     EXPECT_EQ(back.cell(3, "备注, \"引号\"").kind(), CellKind::Empty);
+    EXPECT_EQ(back.cell(4, "备注, \"引号\""), CellValue::text("tail\r"));
     fs::remove_all(dir);
 }
 
