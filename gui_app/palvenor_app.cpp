@@ -75,15 +75,22 @@ void PalvenorApp::_build_ui() {
 
     stack->addWidget(build_header());
 
-    auto* main_container = make_frame(root, "main_container");
+    // The main area is a rounded frame with a 16 × 12 band of the window's
+    // colour around it, so it sits in its own holder with those margins.
+    auto* main_holder = new QWidget(root);
+    auto* holder_layout = new QVBoxLayout(main_holder);
+    holder_layout->setContentsMargins(16, 12, 16, 12);
+    holder_layout->setSpacing(0);
+    auto* main_container = make_frame(main_holder, "main_container");
     auto* main_layout = new QVBoxLayout(main_container);
-    // 16 × 12 around the area plus the 4 × 4 around each child; 4 + 4 between children.
-    main_layout->setContentsMargins(20, 16, 20, 16);
+    // 4 × 4 around each child: 4 at the edges, 4 + 4 between children.
+    main_layout->setContentsMargins(4, 4, 4, 4);
     main_layout->setSpacing(8);
     main_layout->addWidget(build_files_frame());
     main_layout->addWidget(build_metrics());
     main_layout->addWidget(build_tabs(), 1);
-    stack->addWidget(main_container, 1);
+    holder_layout->addWidget(main_container, 1);
+    stack->addWidget(main_holder, 1);
 
     stack->addWidget(build_bottom_bar());
     setCentralWidget(root);
@@ -279,7 +286,9 @@ QTreeView* PalvenorApp::build_result_view(QWidget* page, ResultTableModel* model
     view->setAllColumnsShowFocus(true);
     view->setTextElideMode(Qt::ElideRight);
     view->setVerticalScrollBarPolicy(scroll_bar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Columns are laid out at their set widths with the last one stretched;
+    // none of the lists scrolls sideways.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     QHeaderView* header = view->header();
     header->setSectionsClickable(false);

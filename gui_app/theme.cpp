@@ -76,7 +76,7 @@ QString style_sheet() {
     // Frames of the layout.
     css += QStringLiteral(
                "QFrame#header_frame, QFrame#bottom_bar { background-color: %1; border: none; border-radius: 0px; }\n"
-               "QFrame#main_container { background-color: %2; border: none; }\n"
+               "QFrame#main_container { background-color: %2; border: none; border-radius: 6px; }\n"
                "QFrame#files_frame { background-color: %3; border: none; border-radius: 12px; }\n"
                "QFrame#rail1_box, QFrame#rail2_box { background-color: %4; border: 1px solid %5; border-radius: 10px; }\n"
                "QFrame#metric_card { background-color: %3; border: 1px solid %6; border-radius: 10px; }\n"

@@ -1,5 +1,7 @@
 // The main window driven through its own dialog interface and a fake engine.
 
+#include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -120,6 +122,20 @@ TEST_F(AppTest, WindowCannotShrinkBelowMinimum) {
     window->resize(600, 400);
     EXPECT_GE(window->width(), 1050);
     EXPECT_GE(window->height(), 720);
+}
+
+TEST_F(AppTest, MainAreaSitsInsideABandOfTheWindowColour) {
+    window->show();
+    window->resize(1200, 800);
+    QApplication::processEvents();
+    QWidget* central = window->centralWidget();
+    auto* main_container = window->findChild<QFrame*>(QStringLiteral("main_container"));
+    auto* header = window->findChild<QFrame*>(QStringLiteral("header_frame"));
+    ASSERT_TRUE(main_container && header);
+    const QRect area(main_container->mapTo(central, QPoint(0, 0)), main_container->size());
+    EXPECT_EQ(area.left(), 16);
+    EXPECT_EQ(central->width() - 1 - area.right(), 16);
+    EXPECT_EQ(area.top(), header->height() + 12);
 }
 
 // What each track shows after a successful load.

@@ -92,6 +92,7 @@ TEST_F(ResultViewsTest, ViewsAreReadOnlyAndOnlyTheLongListsHaveScrollBars) {
         EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
         EXPECT_FALSE(view->header()->sectionsClickable());
         EXPECT_TRUE(view->uniformRowHeights());
+        EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     }
     EXPECT_EQ(window.tree_disc->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(window.tree_disc->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
